@@ -1,0 +1,147 @@
+#include "download/memory_image.h"
+
+#include <algorithm>
+#include <optional>
+#include <span>
+
+#include "protocol/byte_fields.h"
+#include "protocol/escaping.h"
+
+namespace serwer {
+namespace {
+
+using Bytes = std::span<const std::uint8_t>;
+
+// Last-page rule: the unit leaves these bytes of its last page erased (0xFF); byte 255 is not
+// looked at.
+constexpr std::size_t kLastPageMarkFirst = 249;
+constexpr std::size_t kLastPageMarkEnd = 255;
+
+// Two BCD bytes as a four-digit decimal number; ConversionError naming the digits otherwise.
+std::int32_t PageNumberOf(std::uint8_t high, std::uint8_t low) {
+    const std::uint8_t bytes[] = {high, low};
+    return std::int32_t(BcdToNumber(bytes, 1, 4));
+}
+
+bool IsPageMarkerAt(Bytes u, std::size_t i) {
+    // A page marker counts only with at least five bytes from it to the end of the data.
+    return i + 4 < u.size() && u[i] == kPageMarker0 && u[i + 1] == kPageMarker1;
+}
+
+bool IsEndMarkerAt(Bytes u, std::size_t i) {
+    return i + 1 < u.size() && u[i] == kEndMarker0 && u[i + 1] == kEndMarker1;
+}
+
+}  // namespace
+
+void TMemoryImage::Clear() {
+    for (TPageSlot& slot : Slots) {
+        slot.Data.fill(0xFF);
+        slot.Valid = false;
+        slot.Checksum = 0;
+        slot.PageNumber = -1;
+        slot.ReceiveCount = -1;
+    }
+}
+
+// The scan cuts the unescaped data at boundaries: a page marker, an end marker, the end of the
+// data. A block runs from its marker to the next boundary; its checksum is the byte just before
+// that boundary, and its data are the 256 bytes after its page number, so a marker pair inside
+// page data cuts the block there and the piece fails its checksum.
+//
+// Page repeats are appended to the download text after the unit's end blocks. So the first end
+// block that closes a block fixes LastPage, and the scan then goes on over the rest, where only a
+// page marker opens a block: each repeated page lands in its slot and counts like any other
+// block, while the second copy of the end block, and any later end marker, only closes a block
+// and never becomes a block of its own.
+//
+// Nothing outside the image is touched: a block whose data would run past the end of the data is
+// not stored; a block numbered 1024 or above is not stored; an end block numbered 1024 or above
+// means the unit claims its whole memory, so LastPage becomes 1023 and every page is looked at,
+// but the last-page rule is not applied (page 1023 is not the unit's last page then); an end
+// block cut off before its number leaves LastPage at -1, as does a scan without an end block,
+// and then no page is wanted.
+std::int32_t TMemoryImage::ParseDownload(std::string_view text) {
+    const std::string unescaped = UnescapeStream(text);
+    const Bytes u(reinterpret_cast<const std::uint8_t*>(unescaped.data()), unescaped.size());
+    const std::size_t length = u.size();
+
+    LastPage = -1;
+    bool lastPageRuleApplies = false;
+    bool endBlockSeen = false;
+    std::optional<std::size_t> openBlock;  // position of the open block's marker
+
+    const auto storeBlock = [&](std::size_t marker, std::size_t boundary) {
+        const std::size_t dataStart = marker + 4;
+        if (dataStart + kPageSize > length) {
+            return;  // cut short by the end of the data
+        }
+        const auto checksum = u[boundary - 1];
+        // The checksum covers marker, page number and data: 260 bytes.
+        unsigned sum = 0;
+        for (std::size_t k = marker; k < dataStart + kPageSize; ++k) {
+            sum += u[k];
+        }
+        const std::int32_t page = PageNumberOf(u[marker + 2], u[marker + 3]);
+        if (page >= kPageCount) {
+            return;
+        }
+        TPageSlot& slot = Slots[std::size_t(page)];
+        std::copy_n(u.begin() + std::ptrdiff_t(dataStart), kPageSize, slot.Data.begin());
+        slot.Valid = (sum % 256) == checksum;
+        slot.Checksum = checksum;
+        slot.PageNumber = page;
+        ++slot.ReceiveCount;
+    };
+
+    for (std::size_t i = 0; i <= length; ++i) {
+        const bool pageMarker = IsPageMarkerAt(u, i);
+        const bool endMarker = IsEndMarkerAt(u, i);
+        if (!pageMarker && !endMarker && i != length) {
+            continue;
+        }
+        if (openBlock) {
+            storeBlock(*openBlock, i);
+            openBlock.reset();
+            if (endMarker && !endBlockSeen) {
+                endBlockSeen = true;
+                if (i + 3 < length) {
+                    const std::int32_t last = PageNumberOf(u[i + 2], u[i + 3]);
+                    lastPageRuleApplies = last < kPageCount;
+                    LastPage = std::min(last, kPageCount - 1);
+                }
+                i += 3;  // past the end block; the loop steps onto the byte after it
+                continue;
+            }
+        }
+        if (i < length && (pageMarker || (endMarker && !endBlockSeen))) {
+            openBlock = i;
+        }
+    }
+
+    if (lastPageRuleApplies) {
+        TPageSlot& last = Slots[std::size_t(LastPage)];
+        last.Valid = std::all_of(last.Data.begin() + kLastPageMarkFirst,
+                                 last.Data.begin() + kLastPageMarkEnd,
+                                 [](std::uint8_t b) { return b == 0xFF; });
+    }
+
+    for (std::int32_t page = 0; page <= LastPage; ++page) {
+        const TPageSlot& slot = Slots[std::size_t(page)];
+        if (!slot.Valid && slot.ReceiveCount < kMaxReceiveCount) {
+            return page;
+        }
+    }
+    return -1;
+}
+
+std::string TMemoryImage::WriteTo() const {
+    std::string bytes;
+    bytes.reserve(kImageSize);
+    for (const TPageSlot& slot : Slots) {
+        bytes.append(reinterpret_cast<const char*>(slot.Data.data()), slot.Data.size());
+    }
+    return bytes;
+}
+
+}  // namespace serwer

@@ -1,0 +1,57 @@
+#pragma once
+// The unit's memory as the server assembles it from a download: 1024 pages of 256 bytes, each
+// with what the analysis learnt about it. One instance serves the whole process; the table lock
+// keeps two downloads from mixing in it.
+//
+// Wire framing (after unescaping): a page block is 0xAB 0xCD, two BCD bytes of page number, 256
+// data bytes and a checksum byte (sum of the 260 bytes before it, modulo 256); the end block is
+// 0xDC 0xBA and two BCD bytes of the last page number.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace serwer {
+
+inline constexpr int kPageCount = 1024;
+inline constexpr int kPageSize = 256;
+inline constexpr int kImageSize = kPageCount * kPageSize;     // 262144
+inline constexpr int kPageBlockSize = 2 + 2 + kPageSize + 1;  // 261
+// A slot whose page came this many times is no longer asked for, valid or not.
+inline constexpr int kMaxReceiveCount = 3;
+
+inline constexpr std::uint8_t kPageMarker0 = 0xAB;
+inline constexpr std::uint8_t kPageMarker1 = 0xCD;
+inline constexpr std::uint8_t kEndMarker0 = 0xDC;
+inline constexpr std::uint8_t kEndMarker1 = 0xBA;
+
+struct TPageSlot {
+    std::array<std::uint8_t, kPageSize> Data;
+    bool Valid;
+    std::int32_t Checksum;
+    std::int32_t PageNumber;
+    // Blocks stored into the slot, counted from -1: the first stored block makes it 0.
+    std::int32_t ReceiveCount;
+};
+
+struct TMemoryImage {
+    std::array<TPageSlot, kPageCount> Slots;
+    // Page number of the end block found by the latest analysis; -1 when it found none.
+    std::int32_t LastPage = -1;
+
+    TMemoryImage() { Clear(); }
+
+    // Every page back to "never received": data 0xFF, not valid, no block counted. LastPage stays.
+    void Clear();
+
+    // Analyses the whole download as received (still escaped) into the slots and LastPage, and
+    // returns the smallest page number up to LastPage that is still wanted, or -1. Throws
+    // ConversionError on a page or end-block number with a digit A-F; slots written before it
+    // stay as they are.
+    std::int32_t ParseDownload(std::string_view text);
+
+    // The 262144 bytes of the data file: Data of slot 0, then slot 1, up to slot 1023.
+    std::string WriteTo() const;
+};
+
+}  // namespace serwer
