@@ -1,0 +1,46 @@
+#include "register/table_lock.h"
+
+namespace serwer {
+
+bool TableLock::LockBusy() const {
+    std::lock_guard lock(mutex_);
+    return count_ > 0;
+}
+
+WorkingTable& TableLock::Acquire() {
+    std::unique_lock lock(mutex_);
+    ++count_;
+    slotFreed_.wait(lock, [this] { return !held_; });
+    held_ = true;
+    return table_;
+}
+
+void TableLock::Release() {
+    bool idle = false;
+    {
+        std::lock_guard lock(mutex_);
+        held_ = false;
+        --count_;
+        idle = count_ == 0;
+    }
+    slotFreed_.notify_one();
+    if (idle) {
+        notBusy_.notify_all();
+    }
+}
+
+void TableLock::WaitUntilNotBusy() const {
+    std::unique_lock lock(mutex_);
+    notBusy_.wait(lock, [this] { return count_ == 0; });
+}
+
+TableGuard TableLock::Take() {
+    return TableGuard(*this);
+}
+
+TableGuard TableLock::TakeForWriting() {
+    WaitUntilNotBusy();
+    return Take();
+}
+
+}  // namespace serwer
