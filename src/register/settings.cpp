@@ -99,6 +99,10 @@ Settings ReadSettings(const IniFile& file) {
         GodzinaItemFromSetting(file.ReadInteger(kSettingsSection, "Godzina", defaults.godzinaItem));
     settings.port = file.ReadString(kSettingsSection, "Port", defaults.port);
     settings.dataDir = file.ReadString(kSettingsSection, "Katalog", defaults.dataDir);
+    settings.idleSeconds = file.ReadInteger(kSettingsSection, "Bezczynnosc", defaults.idleSeconds);
+    if (settings.idleSeconds < 1) {
+        settings.idleSeconds = defaults.idleSeconds;
+    }
     return settings;
 }
 

@@ -23,6 +23,7 @@ inline constexpr std::string_view kSettingsSection = "Ustawienia";
 // rgGodzina has 24 items, "1" to "23" then "00"; the settings store the item index.
 inline constexpr int kGodzinaItemCount = 24;
 inline constexpr int kNoGodzinaItem = -1;
+inline constexpr int kDefaultIdleSeconds = 300;
 
 struct Settings {
     AdmissionList admissionList;  // "Pojazdy", upper-cased, split as a comma list
@@ -32,6 +33,10 @@ struct Settings {
     int godzinaItem = 0;          // "Godzina" as an rgGodzina item index, kNoGodzinaItem for none
     std::string port = "4500";    // "Port": the text of edPort, not checked here
     std::string dataDir = ".";    // "Katalog": DataDir, used unchanged
+    // "Bezczynnosc": seconds a connection may stay silent before the server closes it, so a
+    // unit that connects and sends nothing cannot hold its thread for ever. Values below 1 give
+    // the default.
+    int idleSeconds = kDefaultIdleSeconds;
 };
 
 // What the window writes back at close, in file order.

@@ -33,6 +33,7 @@ TEST(Settings, MissingFileOrKeysGiveTheDefaults) {
         EXPECT_EQ(settings.godzinaItem, 0);
         EXPECT_EQ(settings.port, "4500");
         EXPECT_EQ(settings.dataDir, ".");
+        EXPECT_EQ(settings.idleSeconds, kDefaultIdleSeconds);
     }
 }
 
@@ -47,7 +48,8 @@ TEST(Settings, ReadsEveryKeyByItsRule) {
                                        "Odpytywac=0x1\r\n"
                                        "Godzina=0x10\r\n"
                                        "Port=\r\n"
-                                       "Katalog=dane/serwer\r\n");
+                                       "Katalog=dane/serwer\r\n"
+                                       "Bezczynnosc=60\r\n");
     EXPECT_EQ(settings.admissionList.Items(), (std::vector<std::string>{"WX1234", "ŁÓDŹ"}));
     EXPECT_TRUE(settings.kasowac);
     EXPECT_EQ(settings.parametr, "start");
@@ -55,6 +57,9 @@ TEST(Settings, ReadsEveryKeyByItsRule) {
     EXPECT_EQ(settings.godzinaItem, 16);
     EXPECT_EQ(settings.port, "");  // present but empty: no default
     EXPECT_EQ(settings.dataDir, "dane/serwer");
+    EXPECT_EQ(settings.idleSeconds, 60);
+    EXPECT_EQ(ReadFromFile(dir, "[Ustawienia]\r\nBezczynnosc=0\r\n").idleSeconds,
+              kDefaultIdleSeconds);
 }
 
 TEST(Settings, GodzinaChoosesAnItem) {
