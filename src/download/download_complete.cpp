@@ -25,13 +25,8 @@ bool EndNumberAt(std::string_view text, std::size_t at, int& number) {
     return true;
 }
 
-}  // namespace
-
-bool IsDownloadComplete(std::string_view text, int& endBlockNumber) {
-    const std::string unescaped = UnescapeText(text);
-    const std::string_view t(unescaped);
-
-    const std::size_t first = t.find(kEndMarkerText);
+// The test over an unescaped text whose first end marker starts at `first` (or nowhere).
+bool CompleteFromFirstMarker(std::string_view t, std::size_t first, int& endBlockNumber) {
     int firstNumber = 0;
     if (first == std::string_view::npos || !EndNumberAt(t, first + 2, firstNumber)) {
         return false;
@@ -47,6 +42,23 @@ bool IsDownloadComplete(std::string_view text, int& endBlockNumber) {
     }
     endBlockNumber = firstNumber;
     return true;
+}
+
+}  // namespace
+
+bool IsDownloadComplete(std::string_view text, int& endBlockNumber) {
+    const std::string unescaped = UnescapeText(text);
+    const std::string_view t(unescaped);
+    return CompleteFromFirstMarker(t, t.find(kEndMarkerText), endBlockNumber);
+}
+
+bool DownloadEndTest::IsComplete(int& endBlockNumber) {
+    const std::string_view t(unescaper_.Text());
+    const std::size_t first = t.find(kEndMarkerText, searchFrom_);
+    // Once found, the first marker stays where it is; until then the last byte may still begin
+    // one.
+    searchFrom_ = first != std::string_view::npos ? first : (t.empty() ? 0 : t.size() - 1);
+    return CompleteFromFirstMarker(t, first, endBlockNumber);
 }
 
 }  // namespace serwer

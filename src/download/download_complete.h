@@ -1,7 +1,10 @@
 #pragma once
 // Whether a download being received has ended: the unit closes it with its end block sent twice,
 // so a single copy (possibly bytes of page data that look like one) does not end it.
+#include <cstddef>
 #include <string_view>
+
+#include "protocol/escaping.h"
 
 namespace serwer {
 
@@ -10,5 +13,18 @@ namespace serwer {
 // first number byte, carrying the same number; that number then goes to `endBlockNumber`, which
 // is left alone otherwise. Throws ConversionError when either number holds a digit A-F.
 bool IsDownloadComplete(std::string_view text, int& endBlockNumber);
+
+// The same test over a download that grows while it is collected: each call looks only at what
+// is new, so a unit that sends a long text does not make every pass go over all of it again.
+class DownloadEndTest {
+public:
+    void Append(std::string_view escapedBytes) { unescaper_.Append(escapedBytes); }
+    // IsDownloadComplete of everything appended so far.
+    bool IsComplete(int& endBlockNumber);
+
+private:
+    StreamingUnescaper unescaper_;
+    std::size_t searchFrom_ = 0;  // no end marker starts before this point
+};
 
 }  // namespace serwer

@@ -17,6 +17,9 @@ using std::chrono::milliseconds;
 
 // Bytes asked of the socket per receive call.
 constexpr std::size_t kReceiveChunk = 4096;
+// At most this much is taken in by one wait, so a peer that sends without pause cannot make a
+// single call hold an unbounded amount before the caller looks at it.
+constexpr std::size_t kMaxDrain = 256 * 1024;
 
 std::string OsMessage(int error) {
     return std::system_category().message(error);
@@ -119,9 +122,12 @@ void Connection::Close() {
         return;
     }
     // Unread input makes close() answer with a reset instead of an orderly end; what has
-    // already arrived is of no use any more.
+    // already arrived is of no use any more. Bounded, so a peer that never stops sending cannot
+    // keep the close going: it gets the reset.
     char sink[512];
-    while (::recv(fd_, sink, sizeof sink, MSG_DONTWAIT) > 0) {
+    for (std::size_t drained = 0;
+         drained<kMaxDrain&& ::recv(fd_, sink, sizeof sink, MSG_DONTWAIT)> 0;
+         drained += sizeof sink) {
     }
     ::close(fd_);
     fd_ = -1;
@@ -164,7 +170,8 @@ Connection::Arrival Connection::TakeIn(milliseconds timeout) {
 
 Connection::Arrival Connection::DrainAvailable() {
     bool any = false;
-    while (!ended_) {
+    std::size_t taken = 0;
+    while (!ended_ && taken < kMaxDrain) {
         // Received through a small stack chunk, so an idle connection's buffer holds no spare
         // capacity (thousands of connections are held at once).
         char chunk[kReceiveChunk];
@@ -172,6 +179,7 @@ Connection::Arrival Connection::DrainAvailable() {
         const int error = errno;
         if (got > 0) {
             buffer_.append(chunk, static_cast<std::size_t>(got));
+            taken += static_cast<std::size_t>(got);
             any = true;
             if (static_cast<std::size_t>(got) < sizeof chunk) {
                 break;  // drained; a fast sender cannot keep this loop going

@@ -83,4 +83,18 @@ std::string UnescapeStream(std::string_view stream) {
     return out;
 }
 
+void StreamingUnescaper::Append(std::string_view bytes) {
+    for (const char c : bytes) {
+        if (escPending_) {
+            escPending_ = false;
+            if (const auto plain = PlainByteOf(std::uint8_t(c))) {
+                text_.back() = *plain;
+                continue;
+            }
+        }
+        text_ += c;
+        escPending_ = std::uint8_t(c) == kEsc;
+    }
+}
+
 }  // namespace serwer

@@ -27,4 +27,17 @@ std::string UnescapeText(std::string_view text);
 // ESC is dropped. Same result as UnescapeText on anything EscapeText can produce.
 std::string UnescapeStream(std::string_view stream);
 
+// UnescapeText of a text that arrives in pieces, without going over what arrived earlier again:
+// after any sequence of Append calls, Text() equals UnescapeText of everything appended. An ESC
+// at the end stands as itself until the next byte shows whether it starts a pair.
+class StreamingUnescaper {
+public:
+    void Append(std::string_view bytes);
+    const std::string& Text() const { return text_; }
+
+private:
+    std::string text_;
+    bool escPending_ = false;
+};
+
 }  // namespace serwer

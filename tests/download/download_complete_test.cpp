@@ -42,9 +42,25 @@ TEST(IsDownloadComplete, Cases) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.legend);
+        const std::string wire = EscapeText(c.plain);
         int number = -7;
-        EXPECT_EQ(IsDownloadComplete(EscapeText(c.plain), number), c.complete);
+        EXPECT_EQ(IsDownloadComplete(wire, number), c.complete);
         EXPECT_EQ(number, c.number);
+
+        // Collected in pieces of every size, the incremental test agrees at every step.
+        for (std::size_t piece = 1; piece <= 7; ++piece) {
+            DownloadEndTest growing;
+            int growingNumber = -7;
+            bool complete = false;
+            for (std::size_t at = 0; at < wire.size() && !complete; at += piece) {
+                growing.Append(std::string_view(wire).substr(at, piece));
+                int wholeNumber = -7;
+                const bool whole = IsDownloadComplete(wire.substr(0, at + piece), wholeNumber);
+                complete = growing.IsComplete(growingNumber);
+                ASSERT_EQ(complete, whole) << "piece " << piece << " at " << at;
+            }
+            EXPECT_EQ(growingNumber, c.number) << "piece " << piece;
+        }
     }
 }
 

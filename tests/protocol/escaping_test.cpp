@@ -91,5 +91,24 @@ TEST(Escaping, RoundTripOfRandomByteStrings) {
     }
 }
 
+TEST(Escaping, StreamingUnescaperMatchesUnescapeTextAtEveryCut) {
+    std::mt19937 random(20111030);
+    const int special[] = {0x02, 0x04, 0x1B, 0x1B, 0x41};
+    std::uniform_int_distribution<int> length(0, 40), pick(0, 4), cut(1, 5);
+    for (int i = 0; i < 2000; ++i) {
+        std::string x;
+        for (int n = length(random); n > 0; --n) {
+            x += char(special[pick(random)]);
+        }
+        StreamingUnescaper streaming;
+        for (std::size_t at = 0; at < x.size();) {
+            const std::size_t piece = std::min<std::size_t>(cut(random), x.size() - at);
+            streaming.Append(std::string_view(x).substr(at, piece));
+            at += piece;
+            ASSERT_EQ(streaming.Text(), UnescapeText(x.substr(0, at))) << "case " << i;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace serwer

@@ -1,0 +1,176 @@
+#include "connection/connection_handler.h"
+
+#include <sys/stat.h>
+
+#include <exception>
+
+#include "connection/log_files.h"
+#include "connection/server_core.h"
+#include "download/safe_file_name.h"
+#include "platform/append_log.h"
+#include "platform/cp1250.h"
+#include "platform/errors.h"
+#include "platform/number_format.h"
+#include "protocol/byte_fields.h"
+#include "protocol/escaping.h"
+#include "register/current_state_file.h"
+#include "register/status_mapping.h"
+#include "schedule/reading_schedule.h"
+
+namespace serwer {
+namespace {
+
+// The unit gets nine further bytes after the first 128 to complete its text with "$"; the
+// tenth is read but never looked at.
+constexpr int kFurtherByteCount = 10;
+
+std::string ToLog(std::string_view utf8) {
+    return Utf8ToCp1250(utf8);
+}
+
+}  // namespace
+
+ConnectionHandler::ConnectionHandler(ServerCore& core, Connection& connection)
+    : core_(core), connection_(connection), vehicleLog_(log_file::kMain) {}
+
+void ConnectionHandler::Run() {
+    std::exception_ptr error;
+    try {
+        if (StatusStage()) {
+            DownloadStage();
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    ClosingSteps();
+    if (error) {
+        std::rethrow_exception(error);
+    }
+}
+
+std::string ConnectionHandler::ReadStatusText() {
+    std::string text = connection_.ReadExact(kStatusTextSize);
+    int counter = kFurtherByteCount;
+    while (std::uint8_t(text.back()) != kStatusTextEnd) {
+        text += connection_.ReadByte();
+        if (--counter == 0) {
+            throw SerwerError("nie doczekalismy sie pozycji");
+        }
+    }
+    return UnescapeText(text);
+}
+
+bool ConnectionHandler::StatusStage() {
+    deadline_ = std::chrono::steady_clock::now() + core_.Config().timings.connectionDeadline;
+    AppendLog("przychodzi pozycja ", log_file::kMain);
+
+    const std::string statusText = ReadStatusText();
+    const auto taken = TakeStatusRecord(statusText);
+    if (!taken) {
+        AppendLog("Bledna pozycja  : " + statusText, log_file::kErrors);
+        return false;
+    }
+    core_.CountPacket();
+
+    record_ = taken->record;
+    AppendLog(
+        (taken->layout == StatusLayout::Old ? "stary string :" : "nowy string :") + statusText,
+        log_file::kStatusTexts);
+    const auto registrationField =
+        record_.Field<status_field::kRegistration, status_field::kRegistrationWidth>();
+    rawRegistration_ = RawRegistration(record_);
+    registrationLog_ = BytesToText(registrationField);
+    registrationText_ = Cp1250ToUtf8(registrationLog_);
+    vehicleLog_ = VehicleLogFileName(registrationText_);
+    AppendLog("nrrej :" + rawRegistration_, vehicleLog_);
+
+    if (!CzPoprawnyNumer(registrationField)) {
+        AppendLog("wywalam podejzany wpis nrrej :" + rawRegistration_, log_file::kMain);
+        return false;
+    }
+
+    TableGuard guard = core_.Lock().TakeForWriting();
+    bool due = false;
+    try {
+        EnterLockLog();
+        core_.ShowThreadCount();
+        due = StoreStatus(guard);
+    } catch (...) {
+        LeaveLock(guard);
+        throw;
+    }
+    LeaveLock(guard);
+    return due;
+}
+
+bool ConnectionHandler::StoreStatus(TableGuard& guard) {
+    const ServerConfig& config = core_.Config();
+    if (!IsOnAdmissionList(registrationText_, config.admissionList)) {
+        AppendLog(registrationLog_ + " nie ma na liscie nie przetwarzamy !", log_file::kErrors2);
+        throw SerwerError("Samochod wyłaczony z listy samochodów dpuszczonych :" +
+                          registrationText_);
+    }
+
+    // The row is written as a copy and posted whole, so a record that fails half way leaves the
+    // vehicle's row exactly as it was.
+    WorkingTable& table = guard.Table();
+    VehicleRow* stored = table.Find(registrationText_);
+    VehicleRow row = stored != nullptr ? *stored : VehicleRow{};
+    WriteStatusToRow(record_, row, DecimalSeparator());
+    archiveDir_ = PrepareArchiveDir(row.licencja);
+
+    try {
+        if (stored != nullptr) {
+            *stored = std::move(row);
+        } else {
+            stored = &table.Append(std::move(row));
+        }
+    } catch (const std::exception& e) {
+        AppendLog(ToLog(e.what()), log_file::kErrors2);
+        throw;
+    }
+
+    SaveWorkingTable(table, config.dataDir);
+
+    LiveOptions& options = core_.Options();
+    return IsReadingDueNow(*stored, config.clock->Now(), options.readingHour.load(),
+                           options.receiveData.load());
+}
+
+std::string ConnectionHandler::PrepareArchiveDir(const std::string& licencja) const {
+    const ServerConfig& config = core_.Config();
+    if (!config.serviceMode) {
+        return config.dataDir + "/";
+    }
+    // The identifier is always 16 hexadecimal digits, so it stays inside the data directory.
+    const std::string dir = config.dataDir + "/" + licencja + "/";
+    const auto isDirectory = [&dir] {
+        struct stat info {};
+        return ::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    };
+    // Another connection of the same unit may create it at the same moment.
+    if (!isDirectory() && ::mkdir(dir.c_str(), 0755) != 0 && !isDirectory()) {
+        throw SerwerError("Blad przy tworzeniu katalogu licencji : " + dir);
+    }
+    return dir;
+}
+
+void ConnectionHandler::EnterLockLog() const {
+    AppendLog(registrationLog_ + " wejscie do blokady", log_file::kLock);
+}
+
+void ConnectionHandler::LeaveLock(TableGuard& guard) const {
+    // The guard releases even when the log line cannot be written.
+    AppendLog(registrationLog_ + " wyjscie z blokady", log_file::kLock);
+    guard.Release();
+}
+
+void ConnectionHandler::ClosingSteps() {
+    connection_.Pause(core_.Config().timings.closePause);
+    if (connection_.IsOpen()) {
+        AppendLog(registrationLog_ + " rozlaczamy poloczenie", vehicleLog_);
+        connection_.Close();
+    }
+}
+
+}  // namespace serwer

@@ -1,0 +1,18 @@
+#include "download/download_request.h"
+
+#include <string>
+
+#include "protocol/escaping.h"
+
+namespace serwer {
+
+void RequestDownload(std::span<const std::uint8_t, 8> unitId, Connection& connection,
+                     const Timings& timings) {
+    connection.Pause(timings.beforeDownloadRequest);
+    std::string command(1, char(kDownloadRequestCode));
+    command += EscapeText(std::string(unitId.begin(), unitId.end()));
+    connection.Write(command);
+    connection.Pause(timings.afterDownloadRequest);
+}
+
+}  // namespace serwer

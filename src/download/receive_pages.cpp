@@ -1,0 +1,76 @@
+#include "download/receive_pages.h"
+
+#include <array>
+#include <chrono>
+
+#include "download/bcd_number.h"
+#include "platform/append_log.h"
+#include "platform/errors.h"
+#include "protocol/escaping.h"
+
+namespace serwer {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Collects the unit's answer to a page repeat until one page block has arrived (measured
+// unescaped, since escaping makes the wire form longer) or the connection ends.
+std::string CollectReply(Connection& connection, const Timings& timings,
+                         SteadyClock::time_point deadline) {
+    std::string reply;
+    connection.ClearInputBuffer();
+    while (connection.IsOpen() && UnescapeText(reply).size() < std::size_t(kPageBlockSize)) {
+        connection.WaitForBytes(timings.receivePoll);
+        if (SteadyClock::now() > deadline) {
+            throw SerwerError("Timeout 2 min na powtorke 1 strony");
+        }
+        if (!connection.InputBufferEmpty()) {
+            reply += connection.TakeInputBuffer();
+            if (reply.size() > kMaxKeptReply) {
+                reply.resize(kMaxKeptReply);
+            }
+        }
+    }
+    return reply;
+}
+
+}  // namespace
+
+void RequestPageRepeat(int page, Connection& connection, const Timings& timings) {
+    const std::array<std::uint8_t, 2> number = NumberToBcd(page);
+    AppendLog("Repeta strony : " + FourDigits(page), "log.txt");
+    // The rest of what the unit is sending would otherwise be taken for the repeated page.
+    connection.WaitForBytes(timings.beforePageRepeat);
+    connection.ClearInputBuffer();
+    std::string command(1, char(kPageRepeatCode));
+    command += EscapeText(std::string(number.begin(), number.end()));
+    connection.Write(command);
+}
+
+void ReceivePages(TMemoryImage& image, std::string& downloadText, Connection& connection,
+                  const Timings& timings) {
+    // One limit for all repeats of this download; the waits before the requests count too.
+    const auto deadline = SteadyClock::now() + timings.pageRepeatDeadline;
+    AppendLog("poczatek analizy", "log.txt");
+    image.Clear();
+
+    std::int32_t previous = -1;
+    int equalAnalyses = 0;
+    std::int32_t wanted = image.ParseDownload(downloadText);
+    while (wanted >= 0) {
+        equalAnalyses = wanted == previous ? equalAnalyses + 1 : 1;
+        previous = wanted;
+        if (equalAnalyses >= kMaxEqualAnalyses) {
+            throw SerwerError("Przekroczona ilosc powtorek");
+        }
+        RequestPageRepeat(wanted, connection, timings);
+        const std::string reply = CollectReply(connection, timings, deadline);
+        AppendLog(reply, "powtorki.txt");
+        // The analysis reads on past the end blocks, so a reply at the end is analysed like a
+        // page block of the download.
+        downloadText += reply;
+        wanted = image.ParseDownload(downloadText);
+    }
+}
+
+}  // namespace serwer

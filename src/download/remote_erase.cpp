@@ -1,0 +1,52 @@
+#include "download/remote_erase.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "download/bcd_number.h"
+#include "download/memory_image.h"
+#include "platform/append_log.h"
+#include "platform/errors.h"
+#include "protocol/escaping.h"
+
+namespace serwer {
+
+void EraseUnitMemory(int number, Connection& connection, const Timings& timings) {
+    using SteadyClock = std::chrono::steady_clock;
+    // The pause before the command counts towards the limit.
+    const auto deadline = SteadyClock::now() + timings.eraseDeadline;
+    const std::array<std::uint8_t, 2> bcd = NumberToBcd(number);
+    AppendLog(FourDigits(number), "log.txt");
+
+    connection.Pause(timings.beforeErase);
+    // Only what was taken in goes; bytes that came during the pause reach the answer.
+    connection.ClearInputBuffer();
+    // The command repeats the unit's own end block.
+    std::string command{char(kEndMarker0), char(kEndMarker1)};
+    command += EscapeText(std::string(bcd.begin(), bcd.end()));
+    connection.Write(command);
+
+    std::string answer;
+    while (connection.IsOpen() && answer.size() < kEraseAnswerLength) {
+        connection.WaitForBytes(timings.receivePoll);
+        if (SteadyClock::now() > deadline) {
+            throw SerwerError("Timeout 2 min na kasowanie");
+        }
+        if (!connection.InputBufferEmpty()) {
+            answer += connection.TakeInputBuffer();
+            if (answer.size() > kMaxKeptEraseAnswer) {
+                answer.resize(kMaxKeptEraseAnswer);
+            }
+            // The whole answer is unescaped again after every arrival; the character count
+            // of the wait is taken on that form.
+            answer = UnescapeText(answer);
+        }
+    }
+    if (answer.find("KKKKKK") != std::string::npos) {
+        AppendLog("Mam potwierdzenie skasowania.", "log.txt");
+    }
+}
+
+}  // namespace serwer

@@ -1,0 +1,83 @@
+#pragma once
+// A real ServerCore on a loopback port, in a scratch directory that is also the current
+// directory (where the logs go), with short protocol timings.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "connection/server_core.h"
+#include "register/current_state_file.h"
+#include "scratch_dir.h"
+#include "unit-sim/simulated_unit.h"
+
+namespace serwer::test {
+
+inline Timings ShortTimings() {
+    using ms = std::chrono::milliseconds;
+    Timings t;
+    t.connectionDeadline = ms(5000);
+    t.closePause = ms(20);
+    t.receivePoll = ms(10);
+    t.beforeDownloadRequest = ms(5);
+    t.afterDownloadRequest = ms(5);
+    t.pageRepeatDeadline = ms(2000);
+    t.beforePageRepeat = ms(20);
+    t.beforeErase = ms(20);
+    t.eraseDeadline = ms(1000);
+    t.idleLimit = ms(3000);
+    return t;
+}
+
+class ServerFixture : public ::testing::Test {
+protected:
+    void StartServer(ServerConfig config = {}) {
+        config.dataDir = dir_.path().string();
+        if (config.timings.closePause == Timings::Production().closePause) {
+            config.timings = ShortTimings();
+        }
+        core_ = std::make_unique<ServerCore>(std::move(config), observer_);
+        core_->StartServer(0);
+    }
+
+    unit_sim::UnitOptions Unit(const std::string& registration) const {
+        unit_sim::UnitOptions unit;
+        unit.port = core_->Port();
+        unit.status.registration = registration;
+        unit.sessionTimeout = std::chrono::milliseconds(20000);
+        return unit;
+    }
+
+    // Runs the unit, then waits until the server has finished with every connection, since a
+    // unit may close before the server is done with what it sent.
+    unit_sim::UnitResult Send(const unit_sim::UnitOptions& unit) {
+        auto result = unit_sim::SimulatedUnit(unit).Run();
+        WaitUntilNoConnections();
+        return result;
+    }
+
+    void WaitUntilNoConnections() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (core_->OpenConnectionCount() > 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    std::string Log(const std::string& name) const { return ReadFileBytes(dir_.path() / name); }
+
+    // Rows of the working table, read under the lock.
+    VehicleRow Row(const std::string& nazwa) {
+        TableGuard guard = core_->Lock().Take();
+        const VehicleRow* row = guard->Find(nazwa);
+        return row != nullptr ? *row : VehicleRow{};
+    }
+    std::size_t RowCount() { return core_->Lock().Take()->Size(); }
+
+    ScratchDir dir_;
+    CurrentDirectory cwd_{dir_.path()};
+    NullServerObserver observer_;
+    std::unique_ptr<ServerCore> core_;
+};
+
+}  // namespace serwer::test
