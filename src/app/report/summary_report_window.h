@@ -1,0 +1,13 @@
+#pragma once
+// Button5 "Raport zbiorczy": a fresh summary report of the display table in a preview window
+// with print, page set-up, zoom, page navigation and export to PDF.
+#include "platform/date_time.h"
+#include "register/display_table.h"
+
+class QWidget;
+
+namespace serwer {
+
+void ShowSummaryReport(QWidget* parent, const DisplayTable& table, DateTime now);
+
+}  // namespace serwer
