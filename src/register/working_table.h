@@ -3,8 +3,8 @@
 // found by exact, case-sensitive equality of NAZWA; walking the rows goes in NAZWA order. Only the
 // holder of TableLock touches it.
 #include <cstddef>
+#include <iterator>
 #include <map>
-#include <ranges>
 #include <string>
 #include <string_view>
 
@@ -28,11 +28,50 @@ public:
     bool Empty() const { return rows_.empty(); }
 
     // The rows in NAZWA order. NAZWA is the key: change the other fields only.
-    auto Rows() { return std::views::values(rows_); }
-    auto Rows() const { return std::views::values(rows_); }
+    using RowMap = std::map<std::string, VehicleRow, std::less<>>;
+
+    // The rows in NAZWA order, as a range of VehicleRow. (A hand-made view: clang's ranges do
+    // not work with this standard library, and the fuzz build uses clang.)
+    template <typename MapIterator, typename Row>
+    class RowIterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = VehicleRow;
+        using difference_type = std::ptrdiff_t;
+        using pointer = Row*;
+        using reference = Row&;
+
+        RowIterator() = default;
+        explicit RowIterator(MapIterator it) : it_(it) {}
+        Row& operator*() const { return it_->second; }
+        Row* operator->() const { return &it_->second; }
+        RowIterator& operator++() {
+            ++it_;
+            return *this;
+        }
+        RowIterator operator++(int) { return RowIterator(it_++); }
+        bool operator==(const RowIterator&) const = default;
+
+    private:
+        MapIterator it_{};
+    };
+    template <typename Iterator>
+    struct RowRange {
+        Iterator first;
+        Iterator last;
+        Iterator begin() const { return first; }
+        Iterator end() const { return last; }
+    };
+    using Iterator = RowIterator<RowMap::iterator, VehicleRow>;
+    using ConstIterator = RowIterator<RowMap::const_iterator, const VehicleRow>;
+
+    RowRange<Iterator> Rows() { return {Iterator(rows_.begin()), Iterator(rows_.end())}; }
+    RowRange<ConstIterator> Rows() const {
+        return {ConstIterator(rows_.begin()), ConstIterator(rows_.end())};
+    }
 
 private:
-    std::map<std::string, VehicleRow, std::less<>> rows_;
+    RowMap rows_;
 };
 
 }  // namespace serwer
