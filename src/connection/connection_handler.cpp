@@ -13,7 +13,6 @@
 #include "platform/number_format.h"
 #include "protocol/byte_fields.h"
 #include "protocol/escaping.h"
-#include "register/current_state_file.h"
 #include "register/status_mapping.h"
 #include "schedule/reading_schedule.h"
 
@@ -100,6 +99,9 @@ bool ConnectionHandler::StatusStage() {
         throw;
     }
     LeaveLock(guard);
+    // Saved after the lock is left, together with the records of other units that arrived
+    // meanwhile; the unit's record is on disk before the stage goes on.
+    core_.Saver().SaveChanges();
     return due;
 }
 
@@ -129,8 +131,6 @@ bool ConnectionHandler::StoreStatus(TableGuard& guard) {
         AppendLog(ToLog(e.what()), log_file::kErrors2);
         throw;
     }
-
-    SaveWorkingTable(table, config.dataDir);
 
     LiveOptions& options = core_.Options();
     return IsReadingDueNow(*stored, config.clock->Now(), options.readingHour.load(),

@@ -13,7 +13,6 @@
 #include "platform/append_log.h"
 #include "platform/cp1250.h"
 #include "platform/errors.h"
-#include "register/current_state_file.h"
 
 namespace serwer {
 namespace {
@@ -100,7 +99,7 @@ void ConnectionHandler::StoreReading(TableGuard& guard, std::string& downloadTex
         row->probaOdczytu = config.clock->Now();
         row->licznikOdczytow = row->licznikOdczytow.value_or(0) + 1;
     }
-    SaveWorkingTable(table, config.dataDir);
+    core_.Saver().SaveLocked(table);
 
     if (core_.Options().eraseAfterRead.load()) {
         EraseUnitMemory(endBlockNumber_, connection_, config.timings);

@@ -8,6 +8,7 @@ namespace serwer {
 ServerCore::ServerCore(ServerConfig config, ServerObserver& observer)
     : config_(std::move(config)),
       observer_(observer),
+      saver_(tableLock_, config_.dataDir),
       memoryImage_(std::make_unique<TMemoryImage>()),
       server_(TcpServerHandlers{
                   .onConnect = [this](Connection& connection) { OnConnect(connection); },

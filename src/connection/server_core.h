@@ -13,6 +13,7 @@
 #include "platform/tcp_server.h"
 #include "platform/timings.h"
 #include "register/admission.h"
+#include "register/current_state_saver.h"
 #include "register/table_lock.h"
 
 namespace serwer {
@@ -47,6 +48,8 @@ public:
 
     LiveOptions& Options() { return options_; }
     TableLock& Lock() { return tableLock_; }
+    // Every save of "Aktualne.txt" goes through it.
+    CurrentStateSaver& Saver() { return saver_; }
     // The shared image; only touched while TableLock is held.
     TMemoryImage& MemoryImage() { return *memoryImage_; }
     const ServerConfig& Config() const { return config_; }
@@ -64,6 +67,7 @@ private:
     ServerObserver& observer_;
     LiveOptions options_;
     TableLock tableLock_;
+    CurrentStateSaver saver_;
     std::unique_ptr<TMemoryImage> memoryImage_;
     std::atomic<int> packetCount_{0};
     TcpServer server_;

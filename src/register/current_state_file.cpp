@@ -346,8 +346,11 @@ std::string FormatCurrentState(const WorkingTable& table) {
 }
 
 void SaveWorkingTable(const WorkingTable& table, const std::string& dataDir) {
+    WriteCurrentStateFile(FormatCurrentState(table), dataDir);
+}
+
+void WriteCurrentStateFile(std::string_view content, const std::string& dataDir) {
     const std::string path = CurrentStateFilePath(dataDir);
-    const std::string content = FormatCurrentState(table);
 
     std::string temporary = path + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());

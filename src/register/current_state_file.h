@@ -33,6 +33,8 @@ std::string FormatCurrentState(const WorkingTable& table);
 // old or the new file whole. On failure throws SerwerError and the old file is untouched.
 // The caller holds TableLock.
 void SaveWorkingTable(const WorkingTable& table, const std::string& dataDir);
+// The same replacement for content already formatted by FormatCurrentState.
+void WriteCurrentStateFile(std::string_view content, const std::string& dataDir);
 
 // What a read of the file met.
 struct CurrentStateReadReport {
