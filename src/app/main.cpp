@@ -1,11 +1,67 @@
-// Program entry. The window arrives with the operator's window; until then the program only sets
-// up its process-wide formats and ends cleanly.
-#include <cstdio>
+// Program entry: the summary report without a screen ("raport"), or the operator's window with
+// the server behind it. Without a display the window runs offscreen, as a service.
+#include <QApplication>
+#include <memory>
 
+#include "app/headless.h"
+#include "app/main_window.h"
+#include "app/prompter.h"
+#include "app/report/report_command.h"
+#include "app/termination_signals.h"
+#include "app/window_screenshot.h"
 #include "platform/number_format.h"
+#include "register/command_line.h"
+#include "register/program_dir.h"
 
-int main() {
-    serwer::InitNumberFormatFromEnvironment();
-    std::printf("serwer 2.5\n");
-    return 0;
+namespace {
+
+constexpr char kReportWord[] = "raport";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace serwer;
+
+    // The date and time texts shown and logged have fixed forms (date-time.h); only the decimal
+    // separator comes from the environment, read once before any other thread exists.
+    InitNumberFormatFromEnvironment();
+    const std::string firstWord = FirstCommandWord(argc, argv);
+    if (firstWord == kReportWord) {
+        return RunReportCommand(argc, argv);
+    }
+
+    const bool headless = PrepareHeadlessPlatform();
+    QApplication app(argc, argv);
+    // The program ends when the main window closes after its question, not when the last
+    // window happens to close.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    auto messageBoxes = std::make_unique<MessageBoxPrompter>();
+    ConsolePrompter console;
+    Prompter& prompter = headless ? static_cast<Prompter&>(console) : *messageBoxes;
+
+    MainWindowSetup setup;
+    setup.settingsPath = SettingsFilePath();
+    setup.firstWord = firstWord;
+    setup.prompter = &prompter;
+    TfrmMain frmMain(setup);
+    if (frmMain.StartupFailed()) {
+        return 1;
+    }
+    messageBoxes->SetParent(&frmMain);
+
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &frmMain,
+                     &TfrmMain::CloseConfirmed);
+    QObject::connect(
+        &frmMain, &TfrmMain::programClosed, &app, []() { QCoreApplication::exit(0); },
+        Qt::QueuedConnection);
+
+    const ScreenshotRequest screenshot = ReadScreenshotRequest(argc, argv);
+    if (!screenshot.file.isEmpty()) {
+        ScheduleScreenshot(frmMain, screenshot);
+    }
+
+    frmMain.show();
+    return app.exec();
 }

@@ -21,10 +21,7 @@ ServerCore::~ServerCore() {
 }
 
 void ServerCore::StartServer(int port) {
-    if (server_.IsListening()) {
-        return;
-    }
-    server_.Start(port);
+    server_.Start(port);  // a listening server keeps listening where it does
     packetCount_ = 1;
 }
 

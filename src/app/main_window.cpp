@@ -1,0 +1,307 @@
+#include "app/main_window.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include "app/hour_radio_group.h"
+#include "app/odpytaj_jeden_window.h"
+#include "app/odpytaj_wszystkie_window.h"
+#include "app/port_text.h"
+#include "app/report/summary_report_window.h"
+#include "app/vehicle_grid.h"
+#include "register/data_dir.h"
+#include "register/settings.h"
+#include "register/working_table_load.h"
+#include "schedule/reading_schedule.h"
+
+namespace serwer {
+
+namespace {
+
+constexpr int kClientWidth = 978;
+constexpr int kClientHeight = 624;
+constexpr int kTimer1Interval = 60000;
+constexpr int kClockInterval = 1000;
+
+QString ClockText(DateTime now) {
+    const DateTimeParts p = SplitDateTime(now);
+    return QString::asprintf("%04d-%02d-%02d  %02d:%02d:%02d", p.year, p.month, p.day, p.hour,
+                             p.minute, p.second);
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain(MainWindowSetup setup, QWidget* parent)
+    : QWidget(parent),
+      setup_(std::move(setup)),
+      prompter_(*setup_.prompter),
+      clock_(*setup_.clock) {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Serwer pozycjonowania"));
+    BuildControls();
+    resize(kClientWidth, kClientHeight);
+    CentreOnScreen();
+    FormCreate();
+    if (startupFailed_) {
+        return;
+    }
+    frmOdpytajJeden_ = new TfrmOdpytajJeden(core_->Lock(), prompter_, core_->Saver(), this);
+    frmOdpytajWszystkie_ = new TfrmOdpytajWszystkie(core_->Lock(), prompter_, core_->Saver(), this);
+    connect(frmOdpytajJeden_, &QDialog::finished, this, &TfrmMain::ReloadDisplay);
+    connect(frmOdpytajWszystkie_, &QDialog::finished, this, &TfrmMain::ReloadDisplay);
+
+    connect(button1_, &QPushButton::clicked, this, &TfrmMain::StartServer);
+    connect(button2_, &QPushButton::clicked, this, &TfrmMain::StopServer);
+    connect(button4_, &QPushButton::clicked, this, &TfrmMain::EndOfWork);
+    connect(btOdczytajTeraz_, &QPushButton::clicked, this, &TfrmMain::ShowOdpytajWszystkie);
+    connect(button3_, &QPushButton::clicked, this, &TfrmMain::ShowOdpytajJeden);
+    connect(button5_, &QPushButton::clicked, this,
+            [this]() { ShowSummaryReport(this, display_, clock_.Now()); });
+    connect(cbKasuj_, &QCheckBox::toggled, this, &TfrmMain::WriteLiveOptions);
+    connect(cbOdbieraj_, &QCheckBox::toggled, this, &TfrmMain::WriteLiveOptions);
+    connect(rgGodzina_, &THourRadioGroup::itemIndexChanged, this, &TfrmMain::WriteLiveOptions);
+
+    timer1_ = new QTimer(this);
+    timer1_->setObjectName(QStringLiteral("Timer1"));
+    timer1_->setInterval(kTimer1Interval);
+    connect(timer1_, &QTimer::timeout, this, &TfrmMain::Timer1Timer);
+    timer1_->start();
+    clockTimer_ = new QTimer(this);
+    clockTimer_->setInterval(kClockInterval);
+    connect(clockTimer_, &QTimer::timeout, this, &TfrmMain::ShowClock);
+    clockTimer_->start();
+    ShowClock();
+}
+
+TfrmMain::~TfrmMain() {
+    // Connection threads end before the windows that show their reports, and a confirmation
+    // window's wait for the lock ends once no download holds it.
+    if (core_) {
+        core_->StopServer();
+    }
+    delete frmOdpytajJeden_;
+    delete frmOdpytajWszystkie_;
+    core_.reset();
+}
+
+void TfrmMain::FormCreate() {
+    settings_ = ReadSettingsFile(setup_.settingsPath);
+    startup_ = MakeStartupOptions(setup_.firstWord, settings_);
+    cbKasuj_->setChecked(startup_.kasujChecked);
+    cbKasuj_->setEnabled(startup_.kasujEnabled);
+    cbOdbieraj_->setChecked(settings_.odpytywac);
+    rgGodzina_->SetItemIndex(settings_.godzinaItem);
+    edPort_->setText(QString::fromStdString(settings_.port));
+
+    dataDir_ = settings_.dataDir;
+    try {
+        PrepareDataDir(dataDir_);
+    } catch (const DataDirError& error) {
+        startupFailed_ = true;
+        prompter_.ShowError(error.what());
+        return;
+    }
+
+    ServerConfig config;
+    config.dataDir = dataDir_;
+    config.serviceMode = startup_.serviceMode;
+    config.admissionList = settings_.admissionList;
+    config.timings = setup_.timings;
+    config.timings.idleLimit = std::chrono::seconds(settings_.idleSeconds);
+    config.clock = &clock_;
+    core_ = std::make_unique<ServerCore>(std::move(config), *this);
+    housekeeping_ = std::make_unique<SviHousekeeping>(dataDir_);
+    WriteLiveOptions();
+
+    // A damaged file is kept aside and logged by the load itself; no file or a busy lock leave
+    // the grid empty until the first timer tick.
+    const WorkingTableLoadReport load =
+        LoadWorkingTable(core_->Lock(), dataDir_, setup_.timings, clock_);
+    if (load.outcome == WorkingTableLoadOutcome::Loaded ||
+        load.outcome == WorkingTableLoadOutcome::Damaged) {
+        ReloadDisplay();
+    }
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!shown_ && !startupFailed_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TfrmMain::FormShow() {
+    lbWersja_->setText(QString::fromLatin1(kProgramVersion));
+    if (startup_.serviceMode) {
+        lbSerwisowa_->setText(QString::fromUtf8(kServiceModeText));
+    }
+    // The archive library test: the ZIP writer is built in, so there is no library file whose
+    // absence could stop the work.
+    if (startup_.autoStart) {
+        StartServer();
+    }
+    housekeeping_->RemoveOldSviFiles(clock_.Now());
+    grid_->setFocus();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    if (startupFailed_ || formClosed_) {
+        event->accept();
+        return;
+    }
+    if (!closeConfirmed_ && !prompter_.AskYesNo(kClosingQuestion)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (!formClosed_) {  // a termination signal may have ended the program meanwhile
+        FormClose();
+        emit programClosed();
+    }
+}
+
+void TfrmMain::FormClose() {
+    formClosed_ = true;
+    ClosingSettings values;
+    values.odpytywac = cbOdbieraj_->isChecked();
+    values.kasowac = cbKasuj_->isChecked();
+    values.godzinaItem = rgGodzina_->ItemIndex();
+    values.port = edPort_->text().toStdString();
+    try {
+        WriteClosingSettings(setup_.settingsPath, values);
+    } catch (const std::exception& error) {
+        prompter_.ShowError(error.what());
+    }
+}
+
+void TfrmMain::CloseConfirmed() {
+    if (startupFailed_ || formClosed_) {
+        return;
+    }
+    StopServer();
+    closeConfirmed_ = true;
+    close();
+    if (!formClosed_) {
+        // A close already under way (its question still open) swallows this one: end anyway.
+        FormClose();
+        hide();
+        emit programClosed();
+    }
+}
+
+void TfrmMain::StartServer() {
+    if (!startup_.autoStart) {
+        if (cbKasuj_->isChecked() && !prompter_.AskYesNo(kEraseWarning)) {
+            return;
+        }
+        StopServer();
+    }
+    try {
+        StartListening();
+    } catch (const std::exception& error) {
+        prompter_.ShowError(error.what());
+        return;
+    }
+    ShowListening(true);
+    cbKasuj_->setEnabled(false);
+    btOdczytajTeraz_->setEnabled(false);
+    rgGodzina_->setEnabled(false);
+    UpdatePlannedReadingLabel();
+}
+
+void TfrmMain::StartListening() {
+    const int port = IntegerFromText(edPort_->text().toStdString());
+    core_->StartServer(port);
+}
+
+void TfrmMain::StopServer() {
+    core_->StopServer();
+    ShowListening(false);
+    btOdczytajTeraz_->setEnabled(true);
+    rgGodzina_->setEnabled(true);
+    if (startup_.serviceMode) {
+        cbKasuj_->setEnabled(true);
+    }
+}
+
+void TfrmMain::EndOfWork() {
+    StopServer();
+    close();
+}
+
+void TfrmMain::ShowListening(bool listening) {
+    lbNieaktywny_->setVisible(!listening);
+    lbAktywny_->setVisible(listening);
+}
+
+void TfrmMain::UpdatePlannedReadingLabel() {
+    lbPlanOdczytu_->setText(QString::fromStdString(core_->PlannedReadingText()));
+}
+
+void TfrmMain::WriteLiveOptions() {
+    if (!core_) {
+        return;
+    }
+    LiveOptions& options = core_->Options();
+    options.receiveData = cbOdbieraj_->isChecked();
+    options.eraseAfterRead = cbKasuj_->isChecked();
+    options.readingHour = ReadingHourFromItemIndex(rgGodzina_->ItemIndex());
+}
+
+void TfrmMain::Timer1Timer() {
+    housekeeping_->RemoveOldSviFiles(clock_.Now());
+    ReloadDisplay();
+}
+
+void TfrmMain::ReloadDisplay() {
+    grid_->Reload([this]() { ReloadDisplayTable(display_, dataDir_); });
+}
+
+void TfrmMain::ShowOdpytajWszystkie() {
+    frmOdpytajWszystkie_->show();
+}
+
+void TfrmMain::ShowOdpytajJeden() {
+    frmOdpytajJeden_->PrepareFor(grid_->CurrentRow());
+    frmOdpytajJeden_->show();
+}
+
+void TfrmMain::ShowClock() {
+    jvClock1_->setText(ClockText(clock_.Now()));
+}
+
+void TfrmMain::PostText(QLabel* label, const std::string& text) {
+    // Never waits: the connection thread may hold TableLock while this thread waits for it.
+    QMetaObject::invokeMethod(
+        label, [label, value = QString::fromStdString(text)]() { label->setText(value); },
+        Qt::QueuedConnection);
+}
+
+void TfrmMain::ShowPacketCount(const std::string& text) {
+    PostText(lbIlosc_, text);
+}
+
+void TfrmMain::ShowThreadCount(const std::string& text) {
+    PostText(lbWontki_, text);
+}
+
+void TfrmMain::ShowPlannedReading(const std::string& text) {
+    PostText(lbPlanOdczytu_, text);
+}
+
+void TfrmMain::CentreOnScreen() {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+}  // namespace serwer

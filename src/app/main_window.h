@@ -1,0 +1,159 @@
+#pragma once
+// TfrmMain, the operator's console: the server settings that can change while the program runs,
+// Start and Stop, the counters, the planned reading, the vehicle grid, the forced readings, the
+// summary report and the end of work. It owns the ServerCore and shows what the core's
+// connection threads report, posted to its own thread.
+#include <QWidget>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/prompter.h"
+#include "connection/server_core.h"
+#include "connection/server_observer.h"
+#include "platform/clock.h"
+#include "platform/timings.h"
+#include "register/command_line.h"
+#include "register/display_table.h"
+#include "schedule/housekeeping.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+namespace serwer {
+
+class THourRadioGroup;
+class TfrmOdpytajJeden;
+class TfrmOdpytajWszystkie;
+class VehicleGrid;
+
+inline constexpr char kProgramVersion[] = "2.5";
+inline constexpr char kServiceModeText[] = "Tryb serwisowy !";
+inline constexpr char kClosingQuestion[] = "Czy napewno zamkąć program ?";
+inline constexpr char kEraseWarning[] =
+    "Uruchomienie serwera odczytów GPRS spowoduje odczyt danych z aut oraz ich skasowanie\r\n"
+    "w samochodach ! Odczytane dane z samochodów należy zabezpieczyć w celu dalszego "
+    "przetworzenia.\r\n"
+    "W przeciwnym przypadku dane zostaną stracone !!\r\n"
+    "Czy kontynuować ?";
+
+struct MainWindowSetup {
+    // "serwer.ini": beside the executable in the program, anywhere in tests.
+    std::filesystem::path settingsPath;
+    // The first command-line word ("sv", "start", anything else).
+    std::string firstWord;
+    Prompter* prompter = nullptr;
+    const Clock* clock = &SystemClock::Instance();
+    // The protocol's durations; the idle limit comes from the settings.
+    Timings timings = Timings::Production();
+};
+
+class TfrmMain : public QWidget, public ServerObserver {
+    Q_OBJECT
+
+public:
+    // FormCreate: reads the settings, prepares the data directory and loads the tables.
+    explicit TfrmMain(MainWindowSetup setup, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // The data directory could not be made: the message has been shown and the program ends.
+    bool StartupFailed() const { return startupFailed_; }
+
+    // Button1 "Start" (and the automatic start, without the erase warning).
+    void StartServer();
+    // Button2 "Stop".
+    void StopServer();
+    // Button4 "Zakończ pracę": stop the server, then ask to close.
+    void EndOfWork();
+    // Closing as a Yes at the closing question would: for SIGTERM and SIGINT.
+    void CloseConfirmed();
+    // Every 60 s: housekeeping, then the display reload.
+    void Timer1Timer();
+    // ReloadDisplayTable into the grid, the selected vehicle kept.
+    void ReloadDisplay();
+    // btOdczytajTeraz and Button3; the display is reloaded when the window closes.
+    void ShowOdpytajWszystkie();
+    void ShowOdpytajJeden();
+
+    ServerCore& Core() { return *core_; }
+    DisplayTable& Display() { return display_; }
+    VehicleGrid& Grid() { return *grid_; }
+    TfrmOdpytajWszystkie& FrmOdpytajWszystkie() { return *frmOdpytajWszystkie_; }
+    TfrmOdpytajJeden& FrmOdpytajJeden() { return *frmOdpytajJeden_; }
+    const std::string& DataDir() const { return dataDir_; }
+    bool AutoStart() const { return startup_.autoStart; }
+
+    // ServerObserver: called on connection threads, carried out on the window's thread.
+    void ShowPacketCount(const std::string& text) override;
+    void ShowThreadCount(const std::string& text) override;
+    void ShowPlannedReading(const std::string& text) override;
+
+signals:
+    // The window has closed for good and its settings are written: the program ends.
+    void programClosed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildControls();
+    void CentreOnScreen();
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void StartListening();
+    void ShowListening(bool listening);
+    void UpdatePlannedReadingLabel();
+    void WriteLiveOptions();
+    void ShowClock();
+    void PostText(QLabel* label, const std::string& text);
+
+    MainWindowSetup setup_;
+    Prompter& prompter_;
+    const Clock& clock_;
+    Settings settings_;
+    StartupOptions startup_;
+    std::string dataDir_;
+    bool startupFailed_ = false;
+    bool shown_ = false;
+    bool closeConfirmed_ = false;
+    bool formClosed_ = false;
+
+    std::unique_ptr<ServerCore> core_;
+    DisplayTable display_;
+    std::unique_ptr<SviHousekeeping> housekeeping_;
+
+    // Settings group.
+    QLineEdit* edPort_ = nullptr;
+    QPushButton* button1_ = nullptr;
+    QPushButton* button2_ = nullptr;
+    QCheckBox* cbKasuj_ = nullptr;
+    QCheckBox* cbOdbieraj_ = nullptr;
+    QLabel* lbIlosc_ = nullptr;
+    QLabel* lbWontki_ = nullptr;
+    THourRadioGroup* rgGodzina_ = nullptr;
+    QPushButton* btOdczytajTeraz_ = nullptr;
+    QPushButton* button3_ = nullptr;
+    QLabel* lbPlanOdczytu_ = nullptr;
+    QLabel* jvClock1_ = nullptr;
+    // The grid.
+    VehicleGrid* grid_ = nullptr;
+    // Bottom panel.
+    QLabel* lbNieaktywny_ = nullptr;
+    QLabel* lbAktywny_ = nullptr;
+    QLabel* lbWersja_ = nullptr;
+    QLabel* lbSerwisowa_ = nullptr;
+    QPushButton* button5_ = nullptr;
+    QPushButton* button4_ = nullptr;
+
+    QTimer* timer1_ = nullptr;
+    QTimer* clockTimer_ = nullptr;
+    TfrmOdpytajWszystkie* frmOdpytajWszystkie_ = nullptr;
+    TfrmOdpytajJeden* frmOdpytajJeden_ = nullptr;
+};
+
+}  // namespace serwer

@@ -1,0 +1,94 @@
+#include "app/vehicle_grid_model.h"
+
+#include <algorithm>
+
+#include "register/vehicle_fields.h"
+
+namespace serwer {
+
+namespace {
+
+int ColumnOf(VehicleField field) {
+    const auto found = std::find(kGridColumns.begin(), kGridColumns.end(), field);
+    return found == kGridColumns.end() ? -1 : int(found - kGridColumns.begin());
+}
+
+bool IsNumberColumn(VehicleField field) {
+    return field == VehicleField::LICZNIK_ODCZYTOW || field == VehicleField::PRZEBIEG;
+}
+
+}  // namespace
+
+QString GridColumnTitle(VehicleField field) {
+    if (field == VehicleField::PROBA_ODCZYTU) {
+        return QStringLiteral("Proba odczytu");
+    }
+    const std::string_view label = FieldLabel(field, VehicleTable::Display);
+    return QString::fromUtf8(label.data(), qsizetype(label.size()));
+}
+
+VehicleGridModel::VehicleGridModel(DisplayTable& table, QObject* parent)
+    : QAbstractTableModel(parent), table_(table) {}
+
+int VehicleGridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(table_.Size());
+}
+
+int VehicleGridModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(kGridColumns.size());
+}
+
+QVariant VehicleGridModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) {
+        return {};
+    }
+    const VehicleField field = kGridColumns[std::size_t(index.column())];
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::ToolTipRole:
+            return QString::fromStdString(
+                FieldDisplayText(table_.Rows()[std::size_t(index.row())], field));
+        case Qt::TextAlignmentRole:
+            return IsNumberColumn(field) ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                                         : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+        default:
+            return {};
+    }
+}
+
+QVariant VehicleGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || orientation == Qt::Vertical) {
+        return {};
+    }
+    if (section < 0 || section >= columnCount()) {
+        return {};
+    }
+    return GridColumnTitle(kGridColumns[std::size_t(section)]);
+}
+
+void VehicleGridModel::TitleClick(int column) {
+    if (column < 0 || column >= columnCount()) {
+        return;
+    }
+    const bool marked = SortColumn() == column;
+    DisplaySort sort;
+    sort.field = kGridColumns[std::size_t(column)];
+    sort.descending = marked && !SortDescending();
+    beginResetModel();
+    table_.SetSort(sort);
+    endResetModel();
+}
+
+std::optional<int> VehicleGridModel::SortColumn() const {
+    if (!table_.Sort()) {
+        return std::nullopt;
+    }
+    const int column = ColumnOf(table_.Sort()->field);
+    return column >= 0 ? std::optional<int>(column) : std::nullopt;
+}
+
+bool VehicleGridModel::SortDescending() const {
+    return table_.Sort() && table_.Sort()->descending;
+}
+
+}  // namespace serwer

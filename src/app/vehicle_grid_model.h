@@ -1,0 +1,67 @@
+#pragma once
+// The grid DBGridEH1's view of the display table: its 18 columns with their titles and display
+// texts, and the one sort marker. The model never changes the table's rows; the window refills
+// the table and tells the model around it.
+#include <QAbstractTableModel>
+#include <array>
+#include <optional>
+
+#include "register/display_table.h"
+
+namespace serwer {
+
+// The grid's columns in order; PUNKTY and VGRANICZNA are not shown.
+inline constexpr std::array<VehicleField, 18> kGridColumns = {
+    VehicleField::NAZWA,
+    VehicleField::OPIS,
+    VehicleField::DLUGOSC,
+    VehicleField::SZEROKOSC,
+    VehicleField::GRUPA,
+    VehicleField::GPS,
+    VehicleField::LICENCJA,
+    VehicleField::KIEROWCA,
+    VehicleField::PREDKOSC,
+    VehicleField::SILNIK,
+    VehicleField::PALIWO,
+    VehicleField::ODCZYT,
+    VehicleField::LICZNIK_ODCZYTOW,
+    VehicleField::PROBA_ODCZYTU,
+    VehicleField::URZ1,
+    VehicleField::URZ2,
+    VehicleField::URZ3,
+    VehicleField::PRZEBIEG,
+};
+
+// The column title: the display table's label, except PROBA_ODCZYTU.
+QString GridColumnTitle(VehicleField field);
+
+class VehicleGridModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    explicit VehicleGridModel(DisplayTable& table, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+    // Around every refill of the table.
+    void BeginReload() { beginResetModel(); }
+    void EndReload() { endResetModel(); }
+
+    // A title click: the first click on a column sorts ascending; each further click on the
+    // column that carries the marker turns the direction round. Only that column keeps a marker.
+    void TitleClick(int column);
+    // The column with the sort marker and its direction, if a click set one.
+    std::optional<int> SortColumn() const;
+    bool SortDescending() const;
+
+    const DisplayTable& Table() const { return table_; }
+
+private:
+    DisplayTable& table_;
+};
+
+}  // namespace serwer

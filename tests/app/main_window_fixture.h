@@ -1,0 +1,138 @@
+#pragma once
+// The operator's window on a real ServerCore in a scratch directory (also the current directory,
+// where the logs go), with its "serwer.ini" written by the test and a prompter that answers the
+// message boxes from a script.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QLabel>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/main_window.h"
+#include "app/prompter.h"
+#include "qt_application.h"
+#include "register/current_state_file.h"
+#include "scratch_dir.h"
+
+namespace serwer::test {
+
+class ScriptedPrompter final : public Prompter {
+public:
+    bool AskYesNo(const std::string& text) override {
+        questions.push_back(text);
+        if (answers.empty()) {
+            ADD_FAILURE() << "unexpected question: " << text;
+            return false;
+        }
+        const bool answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void ShowError(const std::string& text) override { errors.push_back(text); }
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+
+    std::deque<bool> answers;
+    std::vector<std::string> questions;
+    std::vector<std::string> errors;
+    std::vector<std::string> messages;
+};
+
+inline Timings ShortTimings() {
+    using ms = std::chrono::milliseconds;
+    Timings t;
+    t.connectionDeadline = ms(5000);
+    t.closePause = ms(20);
+    t.receivePoll = ms(10);
+    t.lockPollInterval = ms(5);
+    t.lockPollAttempts = 3;
+    return t;
+}
+
+// Runs the event loop until `condition` holds or the time is up.
+inline bool WaitFor(const std::function<bool()>& condition,
+                    std::chrono::milliseconds limit = std::chrono::seconds(15)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    MainWindowTest() { TestApplication(); }
+    ~MainWindowTest() override {
+        window_.reset();
+        QCoreApplication::processEvents();
+    }
+
+    std::filesystem::path SettingsPath() const { return dir_.path() / "serwer.ini"; }
+    std::filesystem::path DataPath() const { return dir_.path() / "dane"; }
+
+    // "serwer.ini" with the data directory in the scratch directory, port 0 (any free port) and
+    // the given further lines of the section.
+    void WriteSettings(const std::string& lines = "", const std::string& port = "0") {
+        WriteFileBytes(SettingsPath(), "[Ustawienia]\r\nKatalog=" + DataPath().string() +
+                                           "\r\nPort=" + port + "\r\n" + lines);
+    }
+
+    // Vehicles in "Aktualne.txt", as the server would have saved them.
+    void WriteVehicles(const std::vector<VehicleRow>& rows) {
+        std::filesystem::create_directories(DataPath());
+        WorkingTable table;
+        for (const VehicleRow& row : rows) {
+            table.Append(row);
+        }
+        SaveWorkingTable(table, DataPath().string());
+    }
+
+    TfrmMain& Open(const std::string& firstWord = "", bool show = true,
+                   const Clock* clock = &SystemClock::Instance()) {
+        MainWindowSetup setup;
+        setup.settingsPath = SettingsPath();
+        setup.firstWord = firstWord;
+        setup.prompter = &prompter_;
+        setup.clock = clock;
+        setup.timings = ShortTimings();
+        window_ = std::make_unique<TfrmMain>(setup);
+        if (show && !window_->StartupFailed()) {
+            window_->show();
+        }
+        return *window_;
+    }
+
+    template <typename T>
+    T& Get(const char* name) {
+        T* widget = window_->findChild<T*>(QString::fromLatin1(name));
+        if (widget == nullptr) {
+            throw std::runtime_error(std::string("no control ") + name);
+        }
+        return *widget;
+    }
+    std::string Text(const char* label) { return Get<QLabel>(label).text().toStdString(); }
+    void Click(const char* button) { Get<QAbstractButton>(button).click(); }
+
+    ScratchDir dir_;
+    CurrentDirectory cwd_{dir_.path()};
+    ScriptedPrompter prompter_;
+    std::unique_ptr<TfrmMain> window_;
+};
+
+inline VehicleRow Vehicle(const std::string& nazwa) {
+    VehicleRow row;
+    row.nazwa = nazwa;
+    return row;
+}
+
+}  // namespace serwer::test
