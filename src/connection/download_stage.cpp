@@ -59,7 +59,7 @@ bool ConnectionHandler::CollectDownload(std::string& downloadText) {
     const Timings& timings = core_.Config().timings;
     DownloadEndTest endTest;
     while (connection_.IsOpen() && !endTest.IsComplete(endBlockNumber_)) {
-        connection_.WaitForBytes(timings.receivePoll);
+        connection_.PollForBytes(timings.receivePoll);
         if (std::chrono::steady_clock::now() > deadline_) {
             throw SerwerError("Timeout 20 min na calosc");
         }

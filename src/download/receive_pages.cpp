@@ -20,7 +20,7 @@ std::string CollectReply(Connection& connection, const Timings& timings,
     std::string reply;
     connection.ClearInputBuffer();
     while (connection.IsOpen() && UnescapeText(reply).size() < std::size_t(kPageBlockSize)) {
-        connection.WaitForBytes(timings.receivePoll);
+        connection.PollForBytes(timings.receivePoll);
         if (SteadyClock::now() > deadline) {
             throw SerwerError("Timeout 2 min na powtorke 1 strony");
         }

@@ -30,7 +30,7 @@ void EraseUnitMemory(int number, Connection& connection, const Timings& timings)
 
     std::string answer;
     while (connection.IsOpen() && answer.size() < kEraseAnswerLength) {
-        connection.WaitForBytes(timings.receivePoll);
+        connection.PollForBytes(timings.receivePoll);
         if (SteadyClock::now() > deadline) {
             throw SerwerError("Timeout 2 min na kasowanie");
         }

@@ -45,6 +45,13 @@ public:
     // Waits up to `timeout` for incoming bytes and takes in whatever arrives; returns early when
     // bytes arrive, and at once when the peer has closed. True when bytes were taken in.
     bool WaitForBytes(std::chrono::milliseconds timeout);
+    // One pass of a collecting loop: waits as WaitForBytes, but not at all when bytes are already
+    // taken in (IsOpen takes in what has arrived), so a loop never idles with data at hand.
+    void PollForBytes(std::chrono::milliseconds timeout) {
+        if (InputBufferEmpty()) {
+            WaitForBytes(timeout);
+        }
+    }
     bool InputBufferEmpty() const { return buffer_.empty(); }
     // The whole input buffer, leaving it empty.
     std::string TakeInputBuffer();

@@ -24,8 +24,10 @@ void TableLock::Release() {
         idle = count_ == 0;
     }
     slotFreed_.notify_one();
+    // One writer at a time goes on: waking every waiting writer at each idle moment would make
+    // thousands of them rush the lock together, and all but one wait again.
     if (idle) {
-        notBusy_.notify_all();
+        notBusy_.notify_one();
     }
 }
 

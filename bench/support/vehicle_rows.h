@@ -1,0 +1,13 @@
+#pragma once
+// Rows as the load generator's units would leave them: unit i sends the default status record
+// with its own registration and identifier, and the real mapping writes it into its row.
+#include <string>
+
+#include "register/working_table.h"
+
+namespace serwer::bench {
+
+// Appends the rows of units 1..count, registered as LoadRegistration(prefix, i).
+void AppendUnitRows(WorkingTable& table, const std::string& prefix, int count);
+
+}  // namespace serwer::bench
