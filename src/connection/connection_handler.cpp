@@ -100,8 +100,15 @@ bool ConnectionHandler::StatusStage() {
     }
     LeaveLock(guard);
     // Saved after the lock is left, together with the records of other units that arrived
-    // meanwhile; the unit's record is on disk before the stage goes on.
-    core_.Saver().SaveChanges();
+    // meanwhile; the unit's record is on disk before the stage goes on. A failed save stays in
+    // the table for the next one, but the operator must be able to see that the disk refuses.
+    try {
+        core_.Saver().SaveChanges();
+    } catch (const std::exception& e) {
+        AppendLog(registrationLog_ + " nie zapisano Aktualne.txt : " + ToLog(e.what()),
+                  log_file::kErrors2);
+        throw;
+    }
     return due;
 }
 

@@ -1,5 +1,7 @@
 #include "register/current_state_file.h"
 
+#include <filesystem>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -447,6 +449,21 @@ CurrentStateReadReport ReadCurrentStateFile(const std::string& path, VehicleTabl
         return {};
     }
     return ReadCurrentState(in, table, sink);
+}
+
+void RemoveStaleSaveFiles(const std::string& dataDir) {
+    namespace fs = std::filesystem;
+    const std::string prefix = std::string(kCurrentStateFileName) + ".";
+    constexpr std::size_t kSuffixLength = 6;  // what mkstemp puts in place of "XXXXXX"
+    std::error_code error;
+    for (fs::directory_iterator it(dataDir, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() == prefix.size() + kSuffixLength && name.starts_with(prefix) &&
+            it->is_regular_file()) {
+            std::error_code ignored;
+            fs::remove(it->path(), ignored);
+        }
+    }
 }
 
 }  // namespace serwer

@@ -35,6 +35,9 @@ std::string FormatCurrentState(const WorkingTable& table);
 void SaveWorkingTable(const WorkingTable& table, const std::string& dataDir);
 // The same replacement for content already formatted by FormatCurrentState.
 void WriteCurrentStateFile(std::string_view content, const std::string& dataDir);
+// Removes the temporary files ("Aktualne.txt.XXXXXX") of saves that a killed process left
+// behind; at start, before any save can be under way.
+void RemoveStaleSaveFiles(const std::string& dataDir);
 
 // What a read of the file met.
 struct CurrentStateReadReport {

@@ -93,6 +93,7 @@ WorkingTableLoadReport LoadWorkingTable(TableLock& lock, const std::string& data
     CurrentStateReadReport read;
     {
         TableGuard guard = lock.Take();
+        RemoveStaleSaveFiles(dataDir);
         if (!PathExists(path)) {
             report.outcome = WorkingTableLoadOutcome::NoFile;
             return report;

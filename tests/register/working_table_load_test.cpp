@@ -51,7 +51,13 @@ TEST(LoadWorkingTable, LoadsAWholeFileOrNothingWhenThereIsNone) {
         table.FindOrAppend("GD2");
         SaveWorkingTable(table, dir.path().string());
     }
+    // A save cut short by a killed process leaves its temporary file; the start-up removes it
+    // and nothing else.
+    test::WriteFileBytes(dir.path() / "Aktualne.txt.Ab12Cd", "partial");
+    test::WriteFileBytes(dir.path() / "Aktualne.txt.uszkodzony-2011_03_14_09_05_07", "kept");
     const auto report = LoadWorkingTable(lock, dir.path().string(), ShortTimings(3), kClock);
+    EXPECT_FALSE(fs::exists(dir.path() / "Aktualne.txt.Ab12Cd"));
+    EXPECT_TRUE(fs::exists(dir.path() / "Aktualne.txt.uszkodzony-2011_03_14_09_05_07"));
     EXPECT_EQ(report.outcome, WorkingTableLoadOutcome::Loaded);
     EXPECT_EQ(report.rowsLoaded, 2u);
     EXPECT_FALSE(lock.LockBusy());

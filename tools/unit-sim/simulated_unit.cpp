@@ -146,6 +146,18 @@ private:
         Event(std::move(text));
     }
 
+    // True (and the session over) when the options say to reset here.
+    bool ResetHere(ResetPoint point, const std::string& where) {
+        if (options_.resetAt != point) {
+            return false;
+        }
+        socket_.Reset();
+        std::string text = "reset the connection ";
+        text += where;
+        End(SessionEnd::kUnitClosed, std::move(text));
+        return true;
+    }
+
     bool Connect() {
         const auto timeout = std::min(options_.connectTimeout,
                                       duration_cast<milliseconds>(deadline_ - SteadyClock::now()));
@@ -291,7 +303,14 @@ private:
             return true;
         }
         const auto& download = options_.download;
-        if (!Send(BuildDownload(Memory(), download))) {
+        const std::string wire = BuildDownload(Memory(), download);
+        if (options_.resetAt == ResetPoint::kInDownload) {
+            if (Send(std::string_view(wire).substr(0, wire.size() / 2))) {
+                ResetHere(ResetPoint::kInDownload, "half way through the download");
+            }
+            return false;
+        }
+        if (!Send(wire)) {
             return false;
         }
         ++result_.downloadsSent;
@@ -317,6 +336,10 @@ private:
                   "), not answered");
             return true;
         }
+        if (ResetHere(ResetPoint::kOnPageRepeat,
+                      "on the page repeat request for page " + std::to_string(page))) {
+            return false;
+        }
         if (!options_.answerPageRepeats) {
             Event("page repeat request for page " + std::to_string(page) + ", not answered");
             return true;
@@ -333,8 +356,18 @@ private:
     bool OnErase(const std::string& parameters) {
         const int number = CommandNumber(parameters);
         result_.eraseNumbers.push_back(number);
-        std::string text = "erase command " + (number >= 0 ? std::to_string(number)
-                                                           : "(" + HexBytes(parameters) + ")");
+        // Appended, not joined with +: g++ 12 warns falsely (-Wrestrict) on literal + temporary.
+        std::string text = "erase command ";
+        if (number >= 0) {
+            text += std::to_string(number);
+        } else {
+            text += '(';
+            text += HexBytes(parameters);
+            text += ')';
+        }
+        if (ResetHere(ResetPoint::kOnErase, "on the erase command")) {
+            return false;
+        }
         if (options_.eraseAnswer) {
             if (!Send(EscapeText(*options_.eraseAnswer))) {
                 return false;

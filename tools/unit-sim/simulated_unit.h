@@ -27,6 +27,15 @@ struct UnitEvent {
     std::string text;
 };
 
+// Where the unit resets its connection (an abortive close: the server sees ECONNRESET) instead of
+// going on, as a unit does that loses power or coverage half way.
+enum class ResetPoint {
+    kNever,
+    kInDownload,    // after sending the first half of the download
+    kOnPageRepeat,  // on a page repeat request, before answering it
+    kOnErase,       // on the erase command, before answering it
+};
+
 struct UnitOptions {
     std::string host = "127.0.0.1";
     std::uint16_t port = kDefaultServerPort;
@@ -58,6 +67,9 @@ struct UnitOptions {
     // closes the connection or keeps it open.
     std::optional<std::string> eraseAnswer = std::string(kEraseConfirmation);
     bool closeAfterErase = true;
+
+    // The session ends there with kUnitClosed and an event that says "reset".
+    ResetPoint resetAt = ResetPoint::kNever;
 
     std::chrono::milliseconds connectTimeout{5000};
     // The whole session, from the connect to the server's close.

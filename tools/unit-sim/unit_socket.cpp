@@ -178,6 +178,14 @@ UnitSocket::Arrival UnitSocket::Receive(std::string& out, SteadyClock::time_poin
     }
 }
 
+void UnitSocket::Reset() {
+    if (fd_ >= 0) {
+        const linger abort{1, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    }
+    Close();
+}
+
 void UnitSocket::Close() {
     if (fd_ >= 0) {
         ::close(fd_);

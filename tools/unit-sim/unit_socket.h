@@ -35,6 +35,8 @@ public:
     Arrival Receive(std::string& out, SteadyClock::time_point deadline, std::string& error);
 
     void Close();
+    // Closes with a reset (SO_LINGER 0) instead of an orderly end.
+    void Reset();
     bool IsOpen() const { return fd_ >= 0; }
 
 private:
