@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "loopback_client.h"
+
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -56,57 +58,7 @@ Timings ShortTimings() {
     return timings;
 }
 
-// The unit's end of a loopback connection.
-class Unit {
-public:
-    explicit Unit(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(port);
-        connected_ =
-            ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~Unit() { Close(); }
-    Unit(const Unit&) = delete;
-    Unit& operator=(const Unit&) = delete;
-
-    bool Connected() const { return connected_; }
-    void Send(const std::string& bytes) {
-        ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
-                  static_cast<ssize_t>(bytes.size()));
-    }
-    // n bytes, or fewer when the server closes or kPatience passes.
-    std::string Receive(std::size_t n) {
-        std::string bytes;
-        const auto deadline = SteadyClock::now() + kPatience;
-        while (bytes.size() < n && SteadyClock::now() < deadline) {
-            pollfd entry{fd_, POLLIN, 0};
-            if (::poll(&entry, 1, 20) <= 0) {
-                continue;
-            }
-            char chunk[4096];
-            const ssize_t got = ::recv(fd_, chunk, std::min(sizeof chunk, n - bytes.size()), 0);
-            if (got <= 0) {
-                break;
-            }
-            bytes.append(chunk, static_cast<std::size_t>(got));
-        }
-        return bytes;
-    }
-    // Everything the server sends until it closes the connection.
-    std::string ReceiveUntilClose() { return Receive(1 << 20); }
-    void Close() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-
-private:
-    int fd_;
-    bool connected_ = false;
-};
+using Unit = test::LoopbackClient;
 
 std::string ReadFile(const std::string& name) {
     std::ifstream in(name, std::ios::binary);

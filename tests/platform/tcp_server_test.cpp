@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "loopback_client.h"
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -37,70 +39,7 @@ bool Eventually(const std::function<bool()>& condition) {
     return true;
 }
 
-// The unit's side of a loopback connection.
-class Client {
-public:
-    explicit Client(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(port);
-        connected_ =
-            ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~Client() { Close(); }
-    Client(const Client&) = delete;
-    Client& operator=(const Client&) = delete;
-
-    bool Connected() const { return connected_; }
-    void Send(const std::string& bytes) {
-        ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
-                  static_cast<ssize_t>(bytes.size()));
-    }
-    // Reads n bytes, or fewer when the server closes or kPatience passes.
-    std::string Receive(std::size_t n) {
-        std::string bytes;
-        const auto deadline = Clock::now() + kPatience;
-        while (bytes.size() < n && Clock::now() < deadline) {
-            pollfd entry{fd_, POLLIN, 0};
-            if (::poll(&entry, 1, 50) <= 0) {
-                continue;
-            }
-            char chunk[65536];
-            const ssize_t got = ::recv(fd_, chunk, std::min(sizeof chunk, n - bytes.size()), 0);
-            if (got <= 0) {
-                break;
-            }
-            bytes.append(chunk, static_cast<std::size_t>(got));
-        }
-        return bytes;
-    }
-    // True when the server has closed the connection (end of stream or reset) within kPatience.
-    bool SeesClose() {
-        const auto deadline = Clock::now() + kPatience;
-        while (Clock::now() < deadline) {
-            pollfd entry{fd_, POLLIN, 0};
-            if (::poll(&entry, 1, 50) <= 0) {
-                continue;
-            }
-            char chunk[256];
-            if (::recv(fd_, chunk, sizeof chunk, 0) <= 0) {
-                return true;
-            }
-        }
-        return false;
-    }
-    void Close() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-
-private:
-    int fd_;
-    bool connected_ = false;
-};
+using Client = test::LoopbackClient;
 
 std::string AllByteValues() {
     std::string bytes;
