@@ -143,7 +143,13 @@ IniFile IniFile::FromBytes(std::string_view bytes) {
     while (!bytes.empty()) {
         const auto newline = bytes.find('\n');
         if (newline == std::string_view::npos) {
-            file.lines_.push_back({std::string(bytes), ""});
+            // A last line cut off after its CR: the CR ends the line, it is not part of a value.
+            std::string ending;
+            if (bytes.back() == '\r') {
+                bytes.remove_suffix(1);
+                ending = "\r";
+            }
+            file.lines_.push_back({std::string(bytes), std::move(ending)});
             break;
         }
         auto text = bytes.substr(0, newline);
@@ -210,14 +216,14 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
 
     std::string defaultEnding(kCrLf);
     for (const auto& line : lines_) {
-        if (!line.ending.empty()) {
+        if (line.ending.ends_with('\n')) {
             defaultEnding = line.ending;
             break;
         }
     }
-    // A new line must not be glued to a last line that has no line ending.
+    // A new line must not be glued to a last line that has no full line ending.
     const auto insertLine = [&](std::size_t at, std::string text) {
-        if (at > 0 && lines_[at - 1].ending.empty()) {
+        if (at > 0 && !lines_[at - 1].ending.ends_with('\n')) {
             lines_[at - 1].ending = defaultEnding;
         }
         lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at),

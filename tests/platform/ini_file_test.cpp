@@ -133,12 +133,18 @@ TEST(IniFile, WritingChangesOnlyTheWrittenLines) {
         {"missing section at the end, LF file stays LF", "[T]\nc=2", "[T]\nc=2\n[S]\nA=X\n"},
         {"new file uses CR LF", "", "[S]\r\nA=X\r\n"},
         {"only the first section of a name is written", "[s]\n[S]\na=1\n", "[s]\nA=X\n[S]\na=1\n"},
+        // Found by fuzzing: the CR of a last line without LF was read as part of its value.
+        {"last line cut off after its CR", "[S]\r\nK=dane\r", "[S]\r\nK=dane\r\nA=X\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.legend);
         auto file = IniFile::FromBytes(c.before);
+        EXPECT_EQ(file.Bytes(), c.before);
         file.WriteString("S", "A", "X");
         EXPECT_EQ(file.Bytes(), c.after);
+        if (c.before.ends_with("K=dane\r")) {
+            EXPECT_EQ(file.Find("S", "K"), "dane");
+        }
     }
 }
 
