@@ -18,12 +18,15 @@ namespace {
 constexpr std::string_view kCrLf = "\r\n";
 constexpr mode_t kNewFileMode = 0644;
 
+// A stray CR (a line cut off after it, or doubled) is no part of a name or value: values are
+// written without CR or LF, so reading it back would make a write change other keys' values.
 std::string_view Trim(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t");
+    constexpr std::string_view kBlanks = " \t\r";
+    const auto first = s.find_first_not_of(kBlanks);
     if (first == std::string_view::npos) {
         return {};
     }
-    const auto last = s.find_last_not_of(" \t");
+    const auto last = s.find_last_not_of(kBlanks);
     return s.substr(first, last - first + 1);
 }
 

@@ -135,6 +135,7 @@ TEST(IniFile, WritingChangesOnlyTheWrittenLines) {
         {"only the first section of a name is written", "[s]\n[S]\na=1\n", "[s]\nA=X\n[S]\na=1\n"},
         // Found by fuzzing: the CR of a last line without LF was read as part of its value.
         {"last line cut off after its CR", "[S]\r\nK=dane\r", "[S]\r\nK=dane\r\nA=X\r\n"},
+        {"last line cut off after two CRs", "[S]\nK=dane\r\r", "[S]\nK=dane\r\nA=X\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.legend);
@@ -142,7 +143,7 @@ TEST(IniFile, WritingChangesOnlyTheWrittenLines) {
         EXPECT_EQ(file.Bytes(), c.before);
         file.WriteString("S", "A", "X");
         EXPECT_EQ(file.Bytes(), c.after);
-        if (c.before.ends_with("K=dane\r")) {
+        if (c.before.find("K=dane") != std::string::npos) {
             EXPECT_EQ(file.Find("S", "K"), "dane");
         }
     }
