@@ -1,8 +1,10 @@
 #include "download/data_file.h"
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 #include <zip.h>
+#include "scratch_dir.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,12 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using test::ReadFileBytes;
 
 // The one entry of an archive: its name and its content.
 std::pair<std::string, std::string> ReadOnlyEntry(const std::string& path) {
@@ -92,7 +89,7 @@ TEST_F(DataFileTest, WritesTheImageAsOneEntryAndLogsIt) {
     EXPECT_EQ(content.size(), 262144u);
     EXPECT_EQ(content, image_->WriteTo());
 
-    EXPECT_EQ(ReadFile("WX12345log.txt"),
+    EXPECT_EQ(ReadFileBytes("WX12345log.txt"),
               "15-03-2011 14:05:09\nWX12345zapisano 262144 bajtow danych w pliku sve\r\n");
 }
 
@@ -103,7 +100,7 @@ TEST_F(DataFileTest, RegistrationTextIsMadeSafeForTheName) {
     EXPECT_EQ(FilesIn(dir_ / "data"), (std::vector<std::string>{"___x2011_03_15_14_05_09.sve",
                                                                 "ŁÓD 12011_03_15_14_05_09.sve"}));
     EXPECT_EQ(FilesIn(dir_), (std::vector<std::string>{"___xlog.txt", "data", "ŁÓD 1log.txt"}));
-    EXPECT_EQ(ReadFile("ŁÓD 1log.txt"),
+    EXPECT_EQ(ReadFileBytes("ŁÓD 1log.txt"),
               "15-03-2011 14:05:09\n\xA3\xD3\x44 1zapisano 262144 bajtow danych w pliku sve\r\n");
 
     const struct {

@@ -1,8 +1,10 @@
 #include "platform/zip_writer.h"
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 #include <zip.h>
+#include "scratch_dir.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -16,12 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using test::ReadFileBytes;
 
 int RunQuiet(const std::string& command) {
     return std::system((command + " >/dev/null 2>&1").c_str());
@@ -61,7 +58,7 @@ TEST_F(ZipWriterTest, WritesOneDeflatedEntryWithDosTimeAndNoExtras) {
     EXPECT_EQ(RunQuiet("unzip -t '" + path + "'"), 0);
     EXPECT_EQ(FileCount(), 1u) << "no temporary file may stay";
 
-    const std::string raw = ReadFile(path);
+    const std::string raw = ReadFileBytes(path);
     ASSERT_GT(raw.size(), 30u);
     EXPECT_EQ(raw.substr(0, 4), std::string("PK\x03\x04"));
     EXPECT_EQ(Le16(raw, 6) & 0x0001, 0) << "not encrypted";
