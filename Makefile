@@ -12,8 +12,12 @@ build-release: deps
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
+# Started in run/ (git-ignored): the logs, Aktualne.txt and data files land there, not in the
+# work tree. serwer.ini lies beside the program.
+RUN_DIR := run
 run: build-release
-	$(RELEASE_DIR)/src/app/serwer $(ARGS)
+	mkdir -p $(RUN_DIR)
+	cd $(RUN_DIR) && ../$(RELEASE_DIR)/src/app/serwer $(ARGS)
 
 build-test: deps
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DSERWER_SANITIZE=ON -DSERWER_BUILD_BENCH=OFF

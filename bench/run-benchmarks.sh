@@ -25,6 +25,7 @@ run() {
   run "$dir/bench_scale" --ramp-s 0
   run "$dir/bench_parse_download"
   run "$dir/bench_reading"
+  run "$dir/bench_reading_hour"
   if [ ${#failed[@]} -gt 0 ]; then
     echo
     echo "FAILED: ${failed[*]}"

@@ -10,6 +10,7 @@
 // default), also the current directory, where the logs go; it is removed at the end unless
 // --keep is given.
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,6 +52,7 @@ struct Options {
     bool erase = true;
     int preload = 0;
     std::string preloadPrefix = "SIM";
+    bool preloadReadToday = false;
     long sampleMs = 10;
 };
 
@@ -58,7 +60,8 @@ struct Options {
     std::cerr << "bench_server: " << problem
               << "\nusage: bench_server [--trivial] [--dir-base DIR] [--keep] "
                  "[--close-pause-ms N] [--idle-limit-ms N] [--fast-download] [--receive] "
-                 "[--no-erase] [--preload N] [--preload-prefix P] [--sample-ms N]\n";
+                 "[--no-erase] [--preload N] [--preload-prefix P] [--preload-read-today] "
+                 "[--sample-ms N]\n";
     std::exit(2);
 }
 
@@ -92,6 +95,8 @@ Options ParseOptions(int argc, char** argv) {
             options.preload = std::stoi(value());
         } else if (word == "--preload-prefix") {
             options.preloadPrefix = value();
+        } else if (word == "--preload-read-today") {
+            options.preloadReadToday = true;
         } else if (word == "--sample-ms") {
             options.sampleMs = std::stol(value());
         } else {
@@ -122,7 +127,11 @@ Timings BenchTimings(const Options& options) {
 // The rows the load generator's units 1..count would leave, then one save of the table.
 void PreloadTable(ServerCore& core, const Options& options) {
     TableGuard guard = core.Lock().Take();
-    AppendUnitRows(guard.Table(), options.preloadPrefix, options.preload);
+    std::optional<DateTime> readAt;
+    if (options.preloadReadToday) {
+        readAt = core.Config().clock->Now();
+    }
+    AppendUnitRows(guard.Table(), options.preloadPrefix, options.preload, readAt);
     SaveWorkingTable(guard.Table(), core.Config().dataDir);
 }
 
@@ -190,8 +199,13 @@ long FileRows(const fs::path& path) {
     return std::max(0L, lines - 1);
 }
 
+long SoftOpenFileLimit() {
+    rlimit limit{};
+    return ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? long(limit.rlim_cur) : -1;
+}
+
 int Run(const Options& options) {
-    RaiseFileLimit();
+    // The open-file limit is left as the process got it: raising it is the server's own job.
     std::string pattern = options.dirBase + "/serwer-bench-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
         Usage("cannot make a directory under " + options.dirBase);
@@ -228,7 +242,8 @@ int Run(const Options& options) {
         std::ostringstream out;
         out << "OK cpu_ms=" << ProcessCpuMs() << " switches=" << ProcessContextSwitches()
             << " hwm_kb=" << status.vmHwmKb << " rss_kb=" << status.vmRssKb
-            << " threads=" << status.threads << " peak_threads=" << sampler.PeakThreads();
+            << " threads=" << status.threads << " peak_threads=" << sampler.PeakThreads()
+            << " nofile=" << SoftOpenFileLimit();
         if (core) {
             out << " open=" << core->OpenConnectionCount() << " peak_open=" << sampler.PeakOpen()
                 << " packets=" << core->PacketCount() << " file_bytes=" << FileBytes(stateFile);

@@ -39,6 +39,7 @@ public:
         if (unit.statusSent) {
             result_.longestAfterStatus = std::max(result_.longestAfterStatus, unit.afterStatus);
             afterStatusTotal_ += unit.afterStatus;
+            result_.afterStatusEach.push_back(unit.afterStatus);
             ++sent_;
         }
     }

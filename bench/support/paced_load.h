@@ -29,6 +29,8 @@ struct PacedLoadResult {
     int slowConnects = 0;  // connects of a second or more
     std::chrono::milliseconds longestAfterStatus{0};
     std::chrono::milliseconds averageAfterStatus{0};
+    // From the status text sent to the end, for every unit that sent it, in no order.
+    std::vector<std::chrono::milliseconds> afterStatusEach;
 };
 
 // Unit i (1..units) plays `unit` numbered as NumberedUnit(unit.status, prefix, i). A unit the

@@ -1,9 +1,11 @@
 #include "support/server_process.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -13,6 +15,9 @@
 
 namespace serwer::bench {
 namespace {
+
+// The soft open-file limit a login shell gives its programs.
+constexpr rlim_t kShellOpenFiles = 1024;
 
 std::string ReadLine(std::FILE* in) {
     std::string line;
@@ -69,8 +74,14 @@ ServerProcess::ServerProcess(const std::vector<std::string>& arguments) {
         throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
     }
     if (pid_ == 0) {
-        // The server gets the signal dispositions of a program started normally.
+        // The server gets the signal dispositions and the open-file soft limit of a program
+        // started from a plain shell, whatever this process raised its own limit to.
         ::signal(SIGPIPE, SIG_DFL);
+        rlimit files{};
+        if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
+            files.rlim_cur = std::min<rlim_t>(kShellOpenFiles, files.rlim_max);
+            ::setrlimit(RLIMIT_NOFILE, &files);
+        }
         ::dup2(toChild[0], STDIN_FILENO);
         ::dup2(fromChild[1], STDOUT_FILENO);
         ::execv(path.c_str(), argv.data());

@@ -1,7 +1,8 @@
 #pragma once
 // bench_server in a child process, driven by lines on its standard input. The server gets a
 // process of its own so that its memory, threads and CPU time are measured apart from those of
-// the simulated units.
+// the simulated units. It starts with the open-file soft limit of a plain shell (1,024), as an
+// operator's server does; only the server itself may raise it.
 //
 // The child answers every command with one line "OK key=value ..."; it announces itself with
 // "READY port=<n> dir=<data directory>".

@@ -1,10 +1,12 @@
 // Program entry: the summary report without a screen ("raport"), or the operator's window with
 // the server behind it. Without a display the window runs offscreen, as a service.
 #include <QApplication>
+#include <cstdio>
 #include <memory>
 
 #include "app/headless.h"
 #include "app/main_window.h"
+#include "app/polish_translations.h"
 #include "app/prompter.h"
 #include "app/report/report_command.h"
 #include "app/termination_signals.h"
@@ -13,12 +15,6 @@
 #include "register/command_line.h"
 #include "register/program_dir.h"
 
-namespace {
-
-constexpr char kReportWord[] = "raport";
-
-}  // namespace
-
 int main(int argc, char** argv) {
     using namespace serwer;
 
@@ -26,12 +22,21 @@ int main(int argc, char** argv) {
     // separator comes from the environment, read once before any other thread exists.
     InitNumberFormatFromEnvironment();
     const std::string firstWord = FirstCommandWord(argc, argv);
+    if (IsHelpWord(firstWord)) {
+        std::fputs(UsageText(argv[0], SettingsFilePath().string()).c_str(), stdout);
+        return 0;
+    }
+    if (IsVersionWord(firstWord)) {
+        std::puts("serwer " SERWER_VERSION);
+        return 0;
+    }
     if (firstWord == kReportWord) {
         return RunReportCommand(argc, argv);
     }
 
     const bool headless = PrepareHeadlessPlatform();
     QApplication app(argc, argv);
+    InstallPolishTranslations(app);
     // The program ends when the main window closes after its question, not when the last
     // window happens to close.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -44,6 +49,7 @@ int main(int argc, char** argv) {
     setup.settingsPath = SettingsFilePath();
     setup.firstWord = firstWord;
     setup.prompter = &prompter;
+    setup.endWhenAutoStartFails = headless;
     TfrmMain frmMain(setup);
     if (frmMain.StartupFailed()) {
         return 1;
@@ -54,7 +60,11 @@ int main(int argc, char** argv) {
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &frmMain,
                      &TfrmMain::CloseConfirmed);
     QObject::connect(
-        &frmMain, &TfrmMain::programClosed, &app, []() { QCoreApplication::exit(0); },
+        &frmMain, &TfrmMain::programClosed, &app,
+        [&frmMain]() { QCoreApplication::exit(frmMain.SettingsLost() ? 1 : 0); },
+        Qt::QueuedConnection);
+    QObject::connect(
+        &frmMain, &TfrmMain::startFailed, &app, []() { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
 
     const ScreenshotRequest screenshot = ReadScreenshotRequest(argc, argv);

@@ -2,12 +2,17 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <array>
+#include <filesystem>
+#include <system_error>
+#include <thread>
 
 #include "app/hour_radio_group.h"
 #include "app/odpytaj_jeden_window.h"
@@ -15,6 +20,10 @@
 #include "app/port_text.h"
 #include "app/report/summary_report_window.h"
 #include "app/vehicle_grid.h"
+#include "connection/log_files.h"
+#include "platform/append_log.h"
+#include "platform/cp1250.h"
+#include "platform/writable_directory.h"
 #include "register/data_dir.h"
 #include "register/settings.h"
 #include "register/working_table_load.h"
@@ -107,6 +116,19 @@ void TfrmMain::FormCreate() {
         prompter_.ShowError(error.what());
         return;
     }
+    // A server that cannot write would hold every unit and store nothing, without a word.
+    if (const std::string problem = StorageProblem(); !problem.empty()) {
+        startupFailed_ = true;
+        ReportFailure(problem);
+        return;
+    }
+    try {
+        dataDirLock_ = std::make_unique<DataDirLock>(dataDir_);
+    } catch (const SerwerError& error) {
+        startupFailed_ = true;
+        ReportFailure(error.what());
+        return;
+    }
 
     ServerConfig config;
     config.dataDir = dataDir_;
@@ -144,8 +166,9 @@ void TfrmMain::FormShow() {
     }
     // The archive library test: the ZIP writer is built in, so there is no library file whose
     // absence could stop the work.
-    if (startup_.autoStart) {
-        StartServer();
+    if (startup_.autoStart && !StartServer() && setup_.endWhenAutoStartFails) {
+        emit startFailed();
+        return;
     }
     housekeeping_->RemoveOldSviFiles(clock_.Now());
     grid_->setFocus();
@@ -177,7 +200,8 @@ void TfrmMain::FormClose() {
     try {
         WriteClosingSettings(setup_.settingsPath, values);
     } catch (const std::exception& error) {
-        prompter_.ShowError(error.what());
+        settingsLost_ = true;
+        ReportFailure(error.what());
     }
 }
 
@@ -196,24 +220,48 @@ void TfrmMain::CloseConfirmed() {
     }
 }
 
-void TfrmMain::StartServer() {
+bool TfrmMain::StartServer() {
     if (!startup_.autoStart) {
         if (cbKasuj_->isChecked() && !prompter_.AskYesNo(kEraseWarning)) {
-            return;
+            return core_->IsListening();
         }
         StopServer();
     }
     try {
         StartListening();
     } catch (const std::exception& error) {
-        prompter_.ShowError(error.what());
-        return;
+        ReportFailure(error.what());
+        return false;
     }
     ShowListening(true);
     cbKasuj_->setEnabled(false);
     btOdczytajTeraz_->setEnabled(false);
     rgGodzina_->setEnabled(false);
     UpdatePlannedReadingLabel();
+    return true;
+}
+
+std::string TfrmMain::StorageProblem() const {
+    if (const std::string reason = DirectoryWriteProblem("."); !reason.empty()) {
+        std::error_code ignored;
+        return "Nie można zapisywać logów w bieżącym katalogu " +
+               std::filesystem::current_path(ignored).string() + " : " + reason +
+               " ; serwer nie zostanie uruchomiony.";
+    }
+    if (const std::string reason = DirectoryWriteProblem(dataDir_); !reason.empty()) {
+        return "Nie można zapisywać w katalogu danych " + dataDir_ + " : " + reason +
+               " ; serwer nie zostanie uruchomiony.";
+    }
+    return {};
+}
+
+void TfrmMain::ReportFailure(const std::string& text) {
+    try {
+        AppendLog(Utf8ToCp1250(text), log_file::kErrors);
+    } catch (const std::exception&) {
+        // The message box (or standard error) below still tells; the log may be what fails.
+    }
+    prompter_.ShowError(text);
 }
 
 void TfrmMain::StartListening() {
@@ -222,7 +270,25 @@ void TfrmMain::StartListening() {
 }
 
 void TfrmMain::StopServer() {
-    core_->StopServer();
+    // Thousands of connection threads take a while to end. The window keeps painting meanwhile
+    // and takes no clicks; its buttons say so.
+    const std::array<QWidget*, 6> buttons = {button1_, button2_,         button3_,
+                                             button4_, btOdczytajTeraz_, button5_};
+    std::array<bool, buttons.size()> wasEnabled{};
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        wasEnabled[i] = buttons[i]->isEnabled();
+        buttons[i]->setEnabled(false);
+    }
+    QEventLoop loop;
+    std::thread stopper([this, &loop]() {
+        core_->StopServer();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    stopper.join();
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        buttons[i]->setEnabled(wasEnabled[i]);
+    }
     ShowListening(false);
     btOdczytajTeraz_->setEnabled(true);
     rgGodzina_->setEnabled(true);

@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/timings.h"
 #include "register/command_line.h"
+#include "register/data_dir_lock.h"
 #include "register/display_table.h"
 #include "schedule/housekeeping.h"
 
@@ -30,7 +31,7 @@ class TfrmOdpytajJeden;
 class TfrmOdpytajWszystkie;
 class VehicleGrid;
 
-inline constexpr char kProgramVersion[] = "2.5";
+inline constexpr char kProgramVersion[] = SERWER_VERSION;
 inline constexpr char kServiceModeText[] = "Tryb serwisowy !";
 inline constexpr char kClosingQuestion[] = "Czy napewno zamkąć program ?";
 inline constexpr char kEraseWarning[] =
@@ -49,6 +50,9 @@ struct MainWindowSetup {
     const Clock* clock = &SystemClock::Instance();
     // The protocol's durations; the idle limit comes from the settings.
     Timings timings = Timings::Production();
+    // Without a screen nobody sees the window: an automatic start that fails ends the program
+    // (startFailed), so that a service manager notices.
+    bool endWhenAutoStartFails = false;
 };
 
 class TfrmMain : public QWidget, public ServerObserver {
@@ -59,11 +63,16 @@ public:
     explicit TfrmMain(MainWindowSetup setup, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
-    // The data directory could not be made: the message has been shown and the program ends.
+    // The data directory could not be made or written, or another program uses it: the message
+    // has been shown and the program ends.
     bool StartupFailed() const { return startupFailed_; }
+    // The settings could not be written back at close (the failure has been reported): the
+    // program ends with an error.
+    bool SettingsLost() const { return settingsLost_; }
 
-    // Button1 "Start" (and the automatic start, without the erase warning).
-    void StartServer();
+    // Button1 "Start" (and the automatic start, without the erase warning). False when the
+    // server does not listen afterwards.
+    bool StartServer();
     // Button2 "Stop".
     void StopServer();
     // Button4 "Zakończ pracę": stop the server, then ask to close.
@@ -94,6 +103,9 @@ public:
 signals:
     // The window has closed for good and its settings are written: the program ends.
     void programClosed();
+    // The automatic start failed where endWhenAutoStartFails asks to end: the program ends with
+    // an error.
+    void startFailed();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -105,6 +117,12 @@ private:
     void FormCreate();
     void FormShow();
     void FormClose();
+    // The reason (UTF-8) why the logs (current directory) or DataDir cannot be written; empty
+    // when both can.
+    std::string StorageProblem() const;
+    // A start-up or start failure: the message box (standard error without a screen) and a line
+    // in "err.txt" where that can be written.
+    void ReportFailure(const std::string& text);
     void StartListening();
     void ShowListening(bool listening);
     void UpdatePlannedReadingLabel();
@@ -122,7 +140,9 @@ private:
     bool shown_ = false;
     bool closeConfirmed_ = false;
     bool formClosed_ = false;
+    bool settingsLost_ = false;
 
+    std::unique_ptr<DataDirLock> dataDirLock_;
     std::unique_ptr<ServerCore> core_;
     DisplayTable display_;
     std::unique_ptr<SviHousekeeping> housekeeping_;

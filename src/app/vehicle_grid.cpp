@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <algorithm>
+#include <vector>
 
 namespace serwer {
 
@@ -24,28 +25,37 @@ VehicleGrid::VehicleGrid(DisplayTable& table, QWidget* parent) : QTableView(pare
 }
 
 void VehicleGrid::FitColumns() {
-    // The values decide; a long title is cut short (its tooltip shows it whole).
+    // Wide enough for the values and for the whole title.
     constexpr int kNarrowest = 48;
-    constexpr int kTitleShare = 120;
     QHeaderView* header = horizontalHeader();
     for (int column = 0; column < model_.columnCount(); ++column) {
         const int values = model_.rowCount() > 0 ? sizeHintForColumn(column) : 0;
-        const int title = std::min(header->sectionSizeHint(column), kTitleShare);
-        header->resizeSection(column, std::max({values + 8, title, kNarrowest}));
+        header->resizeSection(column,
+                              std::max({values + 8, header->sectionSizeHint(column), kNarrowest}));
     }
 }
 
 void VehicleGrid::Reload(const std::function<void()>& refill) {
     setUpdatesEnabled(false);
+    QHeaderView* header = horizontalHeader();
+    std::vector<int> widths;
+    for (int column = 0; column < header->count(); ++column) {
+        widths.push_back(header->sectionSize(column));
+    }
     KeepingCurrentRow([this, &refill]() {
         model_.BeginReload();
         refill();
         model_.EndReload();
     });
-    // The first rows decide the column widths; later the operator's widths stay.
+    // The first rows decide the column widths; later the operator's widths stay, whatever the
+    // refill did to the header.
     if (!columnsFitted_ && model_.rowCount() > 0) {
         columnsFitted_ = true;
         FitColumns();
+    } else {
+        for (int column = 0; column < int(widths.size()) && column < header->count(); ++column) {
+            header->resizeSection(column, widths[std::size_t(column)]);
+        }
     }
     setUpdatesEnabled(true);
 }

@@ -88,20 +88,32 @@ bool ConnectionHandler::StatusStage() {
         return false;
     }
 
-    TableGuard guard = core_.Lock().TakeForWriting();
-    bool due = false;
-    try {
-        EnterLockLog();
+    std::optional<AttemptStamp> attempt;
+    UnderTableLock([&](WorkingTable& table) {
         core_.ShowThreadCount();
-        due = StoreStatus(guard);
+        attempt = StoreStatus(table);
+    });
+    try {
+        SaveTable();
     } catch (...) {
-        LeaveLock(guard);
+        // The attempt never went out: without its stamp the vehicle keeps its reading for the
+        // next connection instead of losing it for an hour.
+        if (attempt) {
+            TableGuard guard = core_.Lock().TakeForWriting();
+            VehicleRow* row = guard->Find(registrationText_);
+            if (row != nullptr && row->probaOdczytu == attempt->stamped) {
+                row->probaOdczytu = attempt->previous;
+            }
+        }
         throw;
     }
-    LeaveLock(guard);
-    // Saved after the lock is left, together with the records of other units that arrived
-    // meanwhile; the unit's record is on disk before the stage goes on. A failed save stays in
-    // the table for the next one, but the operator must be able to see that the disk refuses.
+    return attempt.has_value();
+}
+
+void ConnectionHandler::SaveTable() {
+    // Saved after the lock is left, together with the changes of other units made meanwhile; the
+    // change is on disk before the handler goes on. A failed save stays in the table for the next
+    // one, but the operator must be able to see that the disk refuses.
     try {
         core_.Saver().SaveChanges();
     } catch (const std::exception& e) {
@@ -109,10 +121,9 @@ bool ConnectionHandler::StatusStage() {
                   log_file::kErrors2);
         throw;
     }
-    return due;
 }
 
-bool ConnectionHandler::StoreStatus(TableGuard& guard) {
+std::optional<ConnectionHandler::AttemptStamp> ConnectionHandler::StoreStatus(WorkingTable& table) {
     const ServerConfig& config = core_.Config();
     if (!IsOnAdmissionList(registrationText_, config.admissionList)) {
         AppendLog(registrationLog_ + " nie ma na liscie nie przetwarzamy !", log_file::kErrors2);
@@ -122,11 +133,17 @@ bool ConnectionHandler::StoreStatus(TableGuard& guard) {
 
     // The row is written as a copy and posted whole, so a record that fails half way leaves the
     // vehicle's row exactly as it was.
-    WorkingTable& table = guard.Table();
     VehicleRow* stored = table.Find(registrationText_);
     VehicleRow row = stored != nullptr ? *stored : VehicleRow{};
     WriteStatusToRow(record_, row, DecimalSeparator());
-    archiveDir_ = PrepareArchiveDir(row.licencja);
+    // A unit directory that cannot be made costs the reading only, never the record.
+    std::optional<std::string> archiveDir;
+    try {
+        archiveDir = PrepareArchiveDir(row.licencja);
+    } catch (const SerwerError& e) {
+        AppendLog(registrationLog_ + " " + ToLog(e.what()) + " ; bez odczytu pamieci",
+                  log_file::kErrors2);
+    }
 
     try {
         if (stored != nullptr) {
@@ -139,9 +156,17 @@ bool ConnectionHandler::StoreStatus(TableGuard& guard) {
         throw;
     }
 
+    if (!archiveDir) {
+        return std::nullopt;
+    }
+    archiveDir_ = *archiveDir;
     LiveOptions& options = core_.Options();
-    return IsReadingDueNow(*stored, config.clock->Now(), options.readingHour.load(),
-                           options.receiveData.load());
+    const std::optional<DateTime> previous = stored->probaOdczytu;
+    if (!IsReadingDueNow(*stored, config.clock->Now(), options.readingHour.load(),
+                         options.receiveData.load())) {
+        return std::nullopt;
+    }
+    return AttemptStamp{previous, stored->probaOdczytu};
 }
 
 std::string ConnectionHandler::PrepareArchiveDir(const std::string& licencja) const {
@@ -162,14 +187,21 @@ std::string ConnectionHandler::PrepareArchiveDir(const std::string& licencja) co
     return dir;
 }
 
-void ConnectionHandler::EnterLockLog() const {
-    AppendLog(registrationLog_ + " wejscie do blokady", log_file::kLock);
-}
-
-void ConnectionHandler::LeaveLock(TableGuard& guard) const {
-    // The guard releases even when the log line cannot be written.
-    AppendLog(registrationLog_ + " wyjscie z blokady", log_file::kLock);
-    guard.Release();
+void ConnectionHandler::UnderTableLock(const std::function<void(WorkingTable&)>& work) {
+    TableGuard guard = core_.Lock().TakeForWriting();
+    const auto leave = [&] {
+        // The guard releases even when the log line cannot be written.
+        AppendLog(registrationLog_ + " wyjscie z blokady", log_file::kLock);
+        guard.Release();
+    };
+    try {
+        AppendLog(registrationLog_ + " wejscie do blokady", log_file::kLock);
+        work(guard.Table());
+    } catch (...) {
+        leave();
+        throw;
+    }
+    leave();
 }
 
 void ConnectionHandler::ClosingSteps() {

@@ -2,15 +2,18 @@
 // The dialogue with one tracking unit on its own thread: the status stage, the download stage
 // when a reading is due, and the closing steps that follow in every outcome.
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 
+#include "platform/date_time.h"
 #include "platform/tcp_connection.h"
 #include "protocol/status_record.h"
 
 namespace serwer {
 
 class ServerCore;
-class TableGuard;
+class WorkingTable;
 
 class ConnectionHandler {
 public:
@@ -21,19 +24,31 @@ public:
     void Run();
 
 private:
+    // A reading attempt stamped in PROBA_ODCZYTU by the due decision, and what it replaced.
+    struct AttemptStamp {
+        std::optional<DateTime> previous;
+        std::optional<DateTime> stamped;
+    };
+
     // True when the memory reading is due.
     bool StatusStage();
     void DownloadStage();
     void ClosingSteps();
 
     std::string ReadStatusText();
-    // Writes the record into the vehicle's row, saves the table and decides on the reading.
-    bool StoreStatus(TableGuard& guard);
+    // Writes the record into the vehicle's row and decides on the reading; the attempt's stamp
+    // when it is due.
+    std::optional<AttemptStamp> StoreStatus(WorkingTable& table);
     std::string PrepareArchiveDir(const std::string& licencja) const;
     bool CollectDownload(std::string& downloadText);
-    void StoreReading(TableGuard& guard, std::string& downloadText);
-    void EnterLockLog() const;
-    void LeaveLock(TableGuard& guard) const;
+    // Analyses the download with its page repeats, stores the data file and counts the reading;
+    // true when the reading is counted and saved.
+    bool StoreReading(std::string& downloadText);
+    // Has "Aktualne.txt" saved with this handler's change to the table.
+    void SaveTable();
+    // Runs `work` with TableLock held, framed by the " wejscie do blokady" and " wyjscie z
+    // blokady" lines; the lock is released in every outcome.
+    void UnderTableLock(const std::function<void(WorkingTable&)>& work);
 
     ServerCore& core_;
     Connection& connection_;

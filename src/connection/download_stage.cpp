@@ -1,6 +1,11 @@
-// The download stage of the connection handler: ask for the unit's memory, collect it, and under
-// TableLock analyse it, store the data file, count the reading and erase the unit.
+// The download stage of the connection handler: ask for the unit's memory, collect it, analyse it
+// with its page repeats, store the data file, count the reading and erase the unit.
+//
+// Each reading has a memory image of its own, so readings run side by side and only the count
+// of the reading takes TableLock, for a moment: a unit's pauses and answer waits (seconds to
+// minutes) never hold up another unit's status record.
 #include <exception>
+#include <memory>
 
 #include "connection/connection_handler.h"
 #include "connection/log_files.h"
@@ -13,6 +18,7 @@
 #include "platform/append_log.h"
 #include "platform/cp1250.h"
 #include "platform/errors.h"
+#include "platform/thread_priority.h"
 
 namespace serwer {
 namespace {
@@ -25,6 +31,7 @@ constexpr std::size_t kMaxDownloadText = 4 * 1024 * 1024;
 
 void ConnectionHandler::DownloadStage() {
     const Timings& timings = core_.Config().timings;
+    LowerCurrentThreadPriority();  // other units' status records come first
     RequestDownload(record_.Field<status_field::kUnitId, status_field::kUnitIdWidth>(), connection_,
                     timings);
     AppendLog(Utf8ToCp1250("pytamy licencją : ") + rawRegistration_, vehicleLog_);
@@ -45,14 +52,12 @@ void ConnectionHandler::DownloadStage() {
         return;
     }
 
-    TableGuard guard = core_.Lock().TakeForWriting();
-    try {
-        StoreReading(guard, downloadText);
-    } catch (...) {
-        LeaveLock(guard);
-        throw;
+    if (StoreReading(downloadText)) {
+        // The reading is on disk, data file and count alike, before the unit may forget it.
+        if (core_.Options().eraseAfterRead.load()) {
+            EraseUnitMemory(endBlockNumber_, connection_, timings);
+        }
     }
-    LeaveLock(guard);
 }
 
 bool ConnectionHandler::CollectDownload(std::string& downloadText) {
@@ -78,32 +83,31 @@ bool ConnectionHandler::CollectDownload(std::string& downloadText) {
     return true;
 }
 
-void ConnectionHandler::StoreReading(TableGuard& guard, std::string& downloadText) {
+bool ConnectionHandler::StoreReading(std::string& downloadText) {
     const ServerConfig& config = core_.Config();
-    TMemoryImage& image = core_.MemoryImage();
-    ReceivePages(image, downloadText, connection_, config.timings);
-    EnterLockLog();
+    auto image = std::make_unique<TMemoryImage>();
+    ReceivePages(*image, downloadText, connection_, config.timings);
+    downloadText = std::string();  // not needed any more; many readings may run at once
 
-    // A reading counts, and the unit may be erased, only once its data file is on disk.
+    // A reading counts only once its data file is on disk.
     try {
-        StoreDataFile(image, archiveDir_, registrationText_, *config.clock);
+        StoreDataFile(*image, archiveDir_, registrationText_, *config.clock);
     } catch (const std::exception& e) {
         AppendLog(registrationLog_ + " nie zapisano pliku sve : " + Utf8ToCp1250(e.what()),
                   log_file::kErrors2);
-        return;
+        return false;
     }
+    image.reset();
 
-    WorkingTable& table = guard.Table();
-    if (VehicleRow* row = table.Find(registrationText_)) {
-        row->odczyt = config.clock->Now();
-        row->probaOdczytu = config.clock->Now();
-        row->licznikOdczytow = row->licznikOdczytow.value_or(0) + 1;
-    }
-    core_.Saver().SaveLocked(table);
-
-    if (core_.Options().eraseAfterRead.load()) {
-        EraseUnitMemory(endBlockNumber_, connection_, config.timings);
-    }
+    UnderTableLock([&](WorkingTable& table) {
+        if (VehicleRow* row = table.Find(registrationText_)) {
+            row->odczyt = config.clock->Now();
+            row->probaOdczytu = config.clock->Now();
+            row->licznikOdczytow = row->licznikOdczytow.value_or(0) + 1;
+        }
+    });
+    SaveTable();
+    return true;
 }
 
 }  // namespace serwer

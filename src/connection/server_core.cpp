@@ -1,18 +1,44 @@
 #include "connection/server_core.h"
 
+#include <mutex>
+
 #include "connection/connection_handler.h"
+#include "connection/log_files.h"
+#include "platform/append_log.h"
+#include "platform/cp1250.h"
+#include "platform/open_file_limit.h"
 #include "schedule/reading_schedule.h"
 
 namespace serwer {
+namespace {
+
+// Once per process: the limit only goes up, and the operator needs to read it only once.
+void RaiseOpenFileLimitOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const OpenFileLimit limit = RaiseOpenFileLimit();
+        if (limit.hard >= kFleetOpenFiles) {
+            return;
+        }
+        try {
+            AppendLog(Utf8ToCp1250(OpenFileLimitWarning(limit)), log_file::kErrors);
+        } catch (const std::exception&) {
+            // The server can work without this line; an unwritable log is reported elsewhere.
+        }
+    });
+}
+
+}  // namespace
 
 ServerCore::ServerCore(ServerConfig config, ServerObserver& observer)
     : config_(std::move(config)),
       observer_(observer),
       saver_(tableLock_, config_.dataDir),
-      memoryImage_(std::make_unique<TMemoryImage>()),
       server_(TcpServerHandlers{
                   .onConnect = [this](Connection& connection) { OnConnect(connection); },
                   .onExecute = [this](Connection& connection) { OnExecute(connection); },
+                  // "Otwartych wątków" goes down as connections end, not only up.
+                  .onFinish = [this] { ShowThreadCount(); },
               },
               config_.timings.idleLimit) {}
 
@@ -21,12 +47,14 @@ ServerCore::~ServerCore() {
 }
 
 void ServerCore::StartServer(int port) {
+    RaiseOpenFileLimitOnce();
     server_.Start(port);  // a listening server keeps listening where it does
     packetCount_ = 1;
 }
 
 void ServerCore::StopServer() {
     server_.Stop();
+    ShowThreadCount();  // the connections Stop ended are not reported one by one
 }
 
 bool ServerCore::IsListening() const {
@@ -53,6 +81,7 @@ void ServerCore::ShowThreadCount() {
 void ServerCore::OnConnect(Connection&) {
     observer_.ShowPacketCount(std::to_string(packetCount_.load()));
     observer_.ShowPlannedReading(PlannedReadingText());
+    ShowThreadCount();
 }
 
 void ServerCore::OnExecute(Connection& connection) {

@@ -1,6 +1,6 @@
 #pragma once
-// The server without its window: the TCP server, the working table with TableLock, the one
-// memory image, the live options and PacketCount. The window owns one and shows it.
+// The server without its window: the TCP server, the working table with TableLock, the live
+// options and PacketCount. The window owns one and shows it.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -8,7 +8,6 @@
 
 #include "connection/live_options.h"
 #include "connection/server_observer.h"
-#include "download/memory_image.h"
 #include "platform/clock.h"
 #include "platform/tcp_server.h"
 #include "platform/timings.h"
@@ -50,8 +49,6 @@ public:
     TableLock& Lock() { return tableLock_; }
     // Every save of "Aktualne.txt" goes through it.
     CurrentStateSaver& Saver() { return saver_; }
-    // The shared image; only touched while TableLock is held.
-    TMemoryImage& MemoryImage() { return *memoryImage_; }
     const ServerConfig& Config() const { return config_; }
     ServerObserver& Observer() { return observer_; }
 
@@ -68,7 +65,6 @@ private:
     LiveOptions options_;
     TableLock tableLock_;
     CurrentStateSaver saver_;
-    std::unique_ptr<TMemoryImage> memoryImage_;
     std::atomic<int> packetCount_{0};
     TcpServer server_;
 };

@@ -47,13 +47,18 @@ bool CompleteFromFirstMarker(std::string_view t, std::size_t first, int& endBloc
 }  // namespace
 
 bool IsDownloadComplete(std::string_view text, int& endBlockNumber) {
-    const std::string unescaped = UnescapeText(text);
-    const std::string_view t(unescaped);
-    return CompleteFromFirstMarker(t, t.find(kEndMarkerText), endBlockNumber);
+    DownloadEndTest test;
+    test.Append(text);
+    return test.IsComplete(endBlockNumber);
 }
 
 bool DownloadEndTest::IsComplete(int& endBlockNumber) {
-    const std::string_view t(unescaper_.Text());
+    std::string_view t(unescaper_.Text());
+    // An ESC the network has cut off from its code byte is no byte yet: end-block numbers such as
+    // 0003 or 0010 travel escaped, and the ESC alone would read as a digit B.
+    if (unescaper_.EscPending()) {
+        t.remove_suffix(1);
+    }
     const std::size_t first = t.find(kEndMarkerText, searchFrom_);
     // Once found, the first marker stays where it is; until then the last byte may still begin
     // one.

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "protocol/byte_fields.h"
+#include "protocol/conversion_error.h"
 #include "protocol/escaping.h"
 
 namespace serwer {
@@ -67,6 +68,7 @@ std::int32_t TMemoryImage::ParseDownload(std::string_view text) {
     const std::size_t length = u.size();
 
     LastPage = -1;
+    SkippedBlocks.clear();
     bool lastPageRuleApplies = false;
     bool endBlockSeen = false;
     std::optional<std::size_t> openBlock;  // position of the open block's marker
@@ -82,7 +84,18 @@ std::int32_t TMemoryImage::ParseDownload(std::string_view text) {
         for (std::size_t k = marker; k < dataStart + kPageSize; ++k) {
             sum += u[k];
         }
-        const std::int32_t page = PageNumberOf(u[marker + 2], u[marker + 3]);
+        std::int32_t page = 0;
+        try {
+            page = PageNumberOf(u[marker + 2], u[marker + 3]);
+        } catch (const ConversionError& error) {
+            // After the end blocks come the replies to page repeats, and whatever else a unit or
+            // the network adds: such a block is not worth the whole reading.
+            if (!endBlockSeen) {
+                throw;
+            }
+            SkippedBlocks.push_back(error.what());
+            return;
+        }
         if (page >= kPageCount) {
             return;
         }

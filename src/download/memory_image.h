@@ -1,7 +1,7 @@
 #pragma once
 // The unit's memory as the server assembles it from a download: 1024 pages of 256 bytes, each
-// with what the analysis learnt about it. One instance serves the whole process; the table lock
-// keeps two downloads from mixing in it.
+// with what the analysis learnt about it. Each reading fills an image of its own, so readings
+// run side by side.
 //
 // Wire framing (after unescaping): a page block is 0xAB 0xCD, two BCD bytes of page number, 256
 // data bytes and a checksum byte (sum of the 260 bytes before it, modulo 256); the end block is
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace serwer {
 
@@ -38,6 +39,9 @@ struct TMemoryImage {
     std::array<TPageSlot, kPageCount> Slots;
     // Page number of the end block found by the latest analysis; -1 when it found none.
     std::int32_t LastPage = -1;
+    // The conversion errors of the blocks after the end block whose page number is not BCD, in
+    // the order of the latest analysis; such blocks are skipped.
+    std::vector<std::string> SkippedBlocks;
 
     TMemoryImage() { Clear(); }
 
@@ -46,8 +50,8 @@ struct TMemoryImage {
 
     // Analyses the whole download as received (still escaped) into the slots and LastPage, and
     // returns the smallest page number up to LastPage that is still wanted, or -1. Throws
-    // ConversionError on a page or end-block number with a digit A-F; slots written before it
-    // stay as they are.
+    // ConversionError on a page or end-block number with a digit A-F up to the end block; slots
+    // written before it stay as they are. Later blocks with such a number go to SkippedBlocks.
     std::int32_t ParseDownload(std::string_view text);
 
     // The 262144 bytes of the data file: Data of slot 0, then slot 1, up to slot 1023.

@@ -56,7 +56,17 @@ void ReceivePages(TMemoryImage& image, std::string& downloadText, Connection& co
 
     std::int32_t previous = -1;
     int equalAnalyses = 0;
-    std::int32_t wanted = image.ParseDownload(downloadText);
+    std::size_t skippedLogged = 0;
+    // Each analysis goes over the whole text again; only blocks new to it are logged.
+    const auto analyse = [&] {
+        const std::int32_t result = image.ParseDownload(downloadText);
+        for (; skippedLogged < image.SkippedBlocks.size(); ++skippedLogged) {
+            AppendLog("pominiety blok po bloku konca : " + image.SkippedBlocks[skippedLogged],
+                      "err2.txt");
+        }
+        return result;
+    };
+    std::int32_t wanted = analyse();
     while (wanted >= 0) {
         equalAnalyses = wanted == previous ? equalAnalyses + 1 : 1;
         previous = wanted;
@@ -69,7 +79,7 @@ void ReceivePages(TMemoryImage& image, std::string& downloadText, Connection& co
         // The analysis reads on past the end blocks, so a reply at the end is analysed like a
         // page block of the download.
         downloadText += reply;
-        wanted = image.ParseDownload(downloadText);
+        wanted = analyse();
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Analysis of a received download and the repeats of the pages it lacks. Runs on the unit's
-// connection while the caller holds the table lock (the memory image is shared).
+// connection, into the reading's own memory image, without the table lock: its pauses and
+// waits last seconds to minutes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,7 +24,8 @@ inline constexpr std::size_t kMaxKeptReply = 4096;
 // whole text again. Returns when no page is wanted. Throws SerwerError "Przekroczona ilosc
 // powtorek" when three analyses in a row want the same page, and "Timeout 2 min na powtorke 1
 // strony" when pageRepeatDeadline, counted from the call, passes during a reply wait;
-// ConversionError of the analysis and ConnectionError of a write pass through.
+// ConversionError of the analysis and ConnectionError of a write pass through. A block after the
+// end blocks whose page number is not BCD is skipped with a line in "err2.txt".
 void ReceivePages(TMemoryImage& image, std::string& downloadText, Connection& connection,
                   const Timings& timings);
 

@@ -11,12 +11,12 @@
 #include <limits>
 
 #include "platform/cp1250.h"
+#include "platform/safe_replace.h"
 
 namespace serwer {
 namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
-constexpr mode_t kNewFileMode = 0644;
 
 // A stray CR (a line cut off after it, or doubled) is no part of a name or value: values are
 // written without CR or LF, so reading it back would make a write change other keys' values.
@@ -284,50 +284,10 @@ std::string IniFile::Bytes() const {
 }
 
 void IniFile::Save(const std::filesystem::path& path) const {
-    const auto fail = [&path](int error) {
-        throw IniFileError("Nie można zapisać pliku " + path.string() + " : " +
-                           SystemErrorText(error));
-    };
-    mode_t mode = kNewFileMode;
-    struct stat old {};
-    if (::stat(path.c_str(), &old) == 0) {
-        mode = old.st_mode & 07777;
-    }
-    const auto directory = path.has_parent_path() ? path.parent_path() : ".";
-    std::string temporary = (directory / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        fail(errno);
-    }
-    const auto abandon = [&](int error) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        fail(error);
-    };
-    const std::string bytes = Bytes();
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            abandon(errno);
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) {
-        abandon(errno);
-    }
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        fail(error);
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        fail(error);
+    try {
+        ReplaceFile(path.string(), Bytes(), ReplaceFallback::kInPlace);
+    } catch (const SerwerError& error) {
+        throw IniFileError(error.what());
     }
 }
 

@@ -279,23 +279,30 @@ void TcpServer::Serve(Session& session) {
             // The report of an error failed too; the thread must still end cleanly.
         }
     }
-    Finish(session);
+    if (Finish(session) && handlers_.onFinish) {
+        try {
+            handlers_.onFinish();
+        } catch (...) {
+            // Only a report; the thread must still end cleanly.
+        }
+    }
 }
 
-void TcpServer::Finish(Session& session) {
+bool TcpServer::Finish(Session& session) {
     std::lock_guard lock(listMutex_);
     for (auto it = open_.begin(); it != open_.end(); ++it) {
         if (it->get() == &session) {
-            if (!stopping_) {
-                // Stop joins what is on open_; otherwise the accept thread joins it.
-                finished_.splice(finished_.end(), open_, it);
-                WakeAcceptThread();
-            } else {
-                return;
+            if (stopping_) {
+                return false;  // Stop joins what is on open_
             }
-            break;
+            // The accept thread joins it. The session (and this thread's stack) stays valid
+            // until then.
+            finished_.splice(finished_.end(), open_, it);
+            WakeAcceptThread();
+            return true;
         }
     }
+    return false;
 }
 
 void TcpServer::ReapFinished() {

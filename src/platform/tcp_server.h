@@ -27,6 +27,9 @@ struct TcpServerHandlers {
     // Told of the error that ended a connection (after the connection is closed). Optional;
     // nothing is shown or logged without it.
     std::function<void(Connection&, std::exception_ptr)> onError = {};
+    // Runs last on the connection's thread, once the connection no longer counts as open.
+    // Optional; not called for connections that Stop ends.
+    std::function<void()> onFinish = {};
 };
 
 class TcpServer {
@@ -64,7 +67,8 @@ private:
     void AcceptOne();
     void StartSession(int fd, std::string peerAddress);
     void Serve(Session& session);
-    void Finish(Session& session);
+    // Takes the session off the open list; false when Stop is under way and takes care of it.
+    bool Finish(Session& session);
     void ReapFinished();
     void WakeAcceptThread() const;
     static void* SessionThread(void* argument);

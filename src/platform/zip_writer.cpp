@@ -1,16 +1,11 @@
 #include "platform/zip_writer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <zip.h>
 
-#include <atomic>
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
-#include <filesystem>
 
 #include "platform/errors.h"
+#include "platform/safe_replace.h"
 
 namespace serwer {
 namespace {
@@ -38,54 +33,27 @@ DosStamp ToDosStamp(DateTime value) {
     throw SerwerError("Nie mozna zapisac archiwum " + path + " : " + reason);
 }
 
-std::string ErrnoText(int error) {
-    return std::strerror(error);
+std::string LibzipText(zip_error_t* error) {
+    return zip_error_strerror(error);
 }
 
-// A name beside the final file that no other writer of this process uses at the same time.
-std::string TemporaryNameFor(const std::string& path) {
-    static std::atomic<unsigned> counter{0};
-    return path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-}
-
-void FsyncPath(const std::string& path, int flags, const std::string& finalPath) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) {
-        Fail(finalPath, ErrnoText(errno));
+// The bytes of a finished in-memory archive.
+std::string ReadAll(zip_source_t* source, const std::string& path) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_source_stat(source, &stat) != 0 || zip_source_open(source) != 0) {
+        Fail(path, LibzipText(zip_source_error(source)));
     }
-    const int result = ::fsync(fd);
-    const int error = errno;
-    ::close(fd);
-    if (result != 0) {
-        Fail(finalPath, ErrnoText(error));
+    std::string bytes(std::size_t(stat.size), '\0');
+    const zip_int64_t read = zip_source_read(source, bytes.data(), bytes.size());
+    zip_source_close(source);
+    if (read != zip_int64_t(bytes.size())) {
+        Fail(path, LibzipText(zip_source_error(source)));
     }
+    return bytes;
 }
 
-std::string DirectoryOf(const std::string& path) {
-    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    return parent.empty() ? std::string(".") : parent.string();
-}
-
-// Opens a new archive under a fresh temporary name; libzip refuses a name that already exists.
-zip_t* OpenNewArchive(const std::string& path, std::string& temporary) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = TemporaryNameFor(path);
-        int error = 0;
-        if (zip_t* archive = zip_open(temporary.c_str(), ZIP_CREATE | ZIP_EXCL, &error)) {
-            return archive;
-        }
-        if (error != ZIP_ER_EXISTS) {
-            zip_error_t details;
-            zip_error_init_with_code(&details, error);
-            const std::string reason = zip_error_strerror(&details);
-            zip_error_fini(&details);
-            Fail(path, reason);
-        }
-    }
-    Fail(path, "brak wolnej nazwy pliku tymczasowego");
-}
-
-// Everything up to and including zip_close; on failure the archive is discarded unwritten.
+// Everything up to and including zip_close; on failure the archive is discarded.
 void FillAndClose(zip_t* archive, const std::string& path, const std::string& entryName,
                   std::string_view content, DateTime modified) {
     const auto fail = [&](const std::string& reason) {
@@ -113,25 +81,45 @@ void FillAndClose(zip_t* archive, const std::string& path, const std::string& en
     }
 }
 
+// The whole archive in memory (a data file is a few hundred KB), so that it reaches the disk
+// through the same safe replacement as every other file the server writes whole.
+std::string BuildArchive(const std::string& path, const std::string& entryName,
+                         std::string_view content, DateTime modified) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (buffer == nullptr) {
+        const std::string reason = LibzipText(&error);
+        zip_error_fini(&error);
+        Fail(path, reason);
+    }
+    // Kept past zip_close, which would otherwise free it with the archive.
+    zip_source_keep(buffer);
+    zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+    if (archive == nullptr) {
+        const std::string reason = LibzipText(&error);
+        zip_error_fini(&error);
+        zip_source_free(buffer);
+        Fail(path, reason);
+    }
+    zip_error_fini(&error);
+    try {
+        FillAndClose(archive, path, entryName, content, modified);
+        std::string bytes = ReadAll(buffer, path);
+        zip_source_free(buffer);
+        return bytes;
+    } catch (...) {
+        zip_source_free(buffer);
+        throw;
+    }
+}
+
 }  // namespace
 
 void WriteSingleEntryZip(const std::string& path, const std::string& entryName,
                          std::string_view content, DateTime modified) {
-    std::string temporary;
-    zip_t* archive = OpenNewArchive(path, temporary);
-    try {
-        FillAndClose(archive, path, entryName, content, modified);
-        FsyncPath(temporary, O_RDONLY, path);
-        if (::rename(temporary.c_str(), path.c_str()) != 0) {
-            Fail(path, ErrnoText(errno));
-        }
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
-    }
-    // The rename itself is durable only once the directory is flushed; the file is whole either
-    // way, so a failure here is reported but the file stays.
-    FsyncPath(DirectoryOf(path), O_RDONLY | O_DIRECTORY, path);
+    const std::string archive = BuildArchive(path, entryName, content, modified);
+    ReplaceFile(path, archive);
 }
 
 }  // namespace serwer

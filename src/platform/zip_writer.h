@@ -1,7 +1,7 @@
 #pragma once
 // The data files are ZIP archives of one entry that other software reads later. An archive is
-// never seen half-written under its final name: it is built in a temporary file beside it,
-// flushed to disk, then renamed over the final name.
+// never seen half-written under its final name: it is built in memory and written through
+// ReplaceFile (temporary file, flush, rename, directory flush).
 #include <string>
 #include <string_view>
 

@@ -34,6 +34,8 @@ class StreamingUnescaper {
 public:
     void Append(std::string_view bytes);
     const std::string& Text() const { return text_; }
+    // True when the last byte of Text() is an ESC whose next byte has not come yet.
+    bool EscPending() const { return escPending_; }
 
 private:
     std::string text_;

@@ -9,6 +9,42 @@ std::string FirstCommandWord(int argc, const char* const* argv) {
     return argv[1];
 }
 
+bool IsHelpWord(std::string_view word) {
+    return word == "--help" || word == "-h";
+}
+
+bool IsVersionWord(std::string_view word) {
+    return word == "--version";
+}
+
+std::string UsageText(std::string_view program, const std::string& settingsPath) {
+    const std::string name(program);
+    return "Serwer pozycjonowania " SERWER_VERSION
+           "\n"
+           "\n"
+           "Użycie: " +
+           name +
+           " [sv | start]\n"
+           "       " +
+           name +
+           " raport <Aktualne.txt> <raport.pdf> [\"RRRR-MM-DD GG:MM[:SS]\"]\n"
+           "       " +
+           name +
+           " --help | -h | --version\n"
+           "\n"
+           "  (bez słowa)  okno operatora; każdy odczyt kończy się kasowaniem pamięci jednostki\n"
+           "  sv           tryb serwisowy: kasowanie według ustawienia Kasowac, pliki .sve\n"
+           "               w podkatalogach nazwanych identyfikatorem jednostki\n"
+           "  start        serwer uruchamiany od razu po pokazaniu okna; bez ekranu (brak\n"
+           "               DISPLAY) program działa jako usługa do sygnału SIGTERM\n"
+           "  raport       raport zbiorczy z pliku Aktualne.txt zapisany jako PDF, bez okna\n"
+           "\n"
+           "Ustawienia: " +
+           settingsPath +
+           " (sekcja [Ustawienia], obok programu).\n"
+           "Logi trafiają do bieżącego katalogu.\n";
+}
+
 bool IsServiceMode(std::string_view firstWord) {
     return firstWord == kServiceModeWord;
 }

@@ -12,8 +12,16 @@ namespace serwer {
 inline constexpr std::string_view kServiceModeWord = "sv";
 inline constexpr std::string_view kAutoStartWord = "start";
 
+inline constexpr std::string_view kReportWord = "raport";
+
 // The word after the program name; empty when there is none.
 std::string FirstCommandWord(int argc, const char* const* argv);
+
+// Words that only print and end the program, before any window or lock.
+bool IsHelpWord(std::string_view word);     // "--help", "-h"
+bool IsVersionWord(std::string_view word);  // "--version"
+// The usage text (UTF-8) for `program`, naming where the settings file lies.
+std::string UsageText(std::string_view program, const std::string& settingsPath);
 
 bool IsServiceMode(std::string_view firstWord);
 

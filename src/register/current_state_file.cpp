@@ -1,20 +1,15 @@
 #include "register/current_state_file.h"
 
-#include <filesystem>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
-#include <system_error>
 
 #include "platform/cp1250.h"
 #include "platform/errors.h"
+#include "platform/safe_replace.h"
 
 namespace serwer {
 
@@ -112,16 +107,6 @@ std::optional<std::string> FileValue(const VehicleRow& row, VehicleField field) 
         default:
             return std::nullopt;
     }
-}
-
-[[noreturn]] void ThrowSaveError(int error, const std::string& path) {
-    throw SerwerError("Nie można zapisać pliku " + path + " : " +
-                      std::system_category().message(error));
-}
-
-std::string DirectoryOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
 }
 
 // ---- reading ----
@@ -352,49 +337,7 @@ void SaveWorkingTable(const WorkingTable& table, const std::string& dataDir) {
 }
 
 void WriteCurrentStateFile(std::string_view content, const std::string& dataDir) {
-    const std::string path = CurrentStateFilePath(dataDir);
-
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        ThrowSaveError(errno, path);
-    }
-    int error = 0;
-    // mkstemp makes the file private; keep the mode of the file being replaced.
-    struct stat old {};
-    const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    if (::fchmod(fd, mode) != 0) {
-        error = errno;
-    }
-    for (std::string_view rest = content; error == 0 && !rest.empty();) {
-        const ssize_t written = ::write(fd, rest.data(), rest.size());
-        if (written < 0 && errno != EINTR) {
-            error = errno;
-        } else if (written > 0) {
-            rest.remove_prefix(static_cast<std::size_t>(written));
-        }
-    }
-    if (error == 0 && ::fsync(fd) != 0) {
-        error = errno;
-    }
-    if (::close(fd) != 0 && error == 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        ThrowSaveError(error, path);
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        ThrowSaveError(error, path);
-    }
-    // Make the rename itself durable; the new file is already in place if this fails.
-    const int dir = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    ReplaceFile(CurrentStateFilePath(dataDir), content);
 }
 
 CurrentStateReadReport ReadCurrentState(std::istream& in, VehicleTable table, const RowSink& sink) {
@@ -410,11 +353,17 @@ CurrentStateReadReport ReadCurrentState(std::istream& in, VehicleTable table, co
             line.pop_back();
         }
         if (number == 1) {
+            report.headerSeen = true;
             if (!SplitLine(line, values)) {
                 report.headerBad = true;
                 return report;
             }
             columns = MatchColumns(values, table);
+            // Without a NAZWA column no line can give a row: this is no current-state file.
+            if (std::find(columns.begin(), columns.end(), VehicleField::NAZWA) == columns.end()) {
+                report.headerBad = true;
+                return report;
+            }
             continue;
         }
         if (line.empty()) {
@@ -452,18 +401,7 @@ CurrentStateReadReport ReadCurrentStateFile(const std::string& path, VehicleTabl
 }
 
 void RemoveStaleSaveFiles(const std::string& dataDir) {
-    namespace fs = std::filesystem;
-    const std::string prefix = std::string(kCurrentStateFileName) + ".";
-    constexpr std::size_t kSuffixLength = 6;  // what mkstemp puts in place of "XXXXXX"
-    std::error_code error;
-    for (fs::directory_iterator it(dataDir, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() == prefix.size() + kSuffixLength && name.starts_with(prefix) &&
-            it->is_regular_file()) {
-            std::error_code ignored;
-            fs::remove(it->path(), ignored);
-        }
-    }
+    RemoveStaleReplacements(CurrentStateFilePath(dataDir));
 }
 
 }  // namespace serwer

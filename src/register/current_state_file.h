@@ -35,14 +35,15 @@ std::string FormatCurrentState(const WorkingTable& table);
 void SaveWorkingTable(const WorkingTable& table, const std::string& dataDir);
 // The same replacement for content already formatted by FormatCurrentState.
 void WriteCurrentStateFile(std::string_view content, const std::string& dataDir);
-// Removes the temporary files ("Aktualne.txt.XXXXXX") of saves that a killed process left
-// behind; at start, before any save can be under way.
+// Removes the temporary files of saves that a killed process left behind (never another file
+// whose name begins "Aktualne.txt."); at start, before any save can be under way.
 void RemoveStaleSaveFiles(const std::string& dataDir);
 
 // What a read of the file met.
 struct CurrentStateReadReport {
     bool fileOpened = false;
-    bool headerBad = false;   // the header line could not be split into labels
+    bool headerSeen = false;  // the file has a first line
+    bool headerBad = false;   // the header line could not be split or has no NAZWA label
     bool readFailed = false;  // an I/O error stopped the read
     std::size_t rowsRead = 0;
     std::vector<std::size_t> badLines;  // 1-based numbers of lines that gave no row

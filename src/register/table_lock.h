@@ -1,6 +1,6 @@
 #pragma once
-// TableLock is the only guard of the working table (and of the one memory image): one slot, taken
-// and waited for without a time limit, with a count of holders and waiters behind LockBusy.
+// TableLock is the only guard of the working table: one slot, taken and waited for without a time
+// limit, with a count of holders and waiters behind LockBusy.
 // Taking the lock is the only way to reach the working table.
 #include <condition_variable>
 #include <mutex>

@@ -105,6 +105,7 @@ protected:
         setup.prompter = &prompter_;
         setup.clock = clock;
         setup.timings = ShortTimings();
+        window_.reset();  // one program per data directory
         window_ = std::make_unique<TfrmMain>(setup);
         if (show && !window_->StartupFailed()) {
             window_->show();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 namespace serwer {
@@ -10,13 +11,19 @@ namespace {
 struct Placed {
     int page;
     double top;
+    bool afterTitles = false;
     bool operator==(const Placed&) const = default;
 };
 
+void PrintTo(const Placed& p, std::ostream* out) {
+    *out << "{page " << p.page << ", top " << p.top << (p.afterTitles ? ", after titles}" : "}");
+}
+
+// Repeated column titles are 1 high.
 std::vector<Placed> Place(const std::vector<PagedBand>& bands, double body) {
     std::vector<Placed> result;
-    for (const BandPlacement& p : PlaceBands(bands, body)) {
-        result.push_back({p.page, p.top});
+    for (const BandPlacement& p : PlaceBands(bands, body, 1)) {
+        result.push_back({p.page, p.top, p.afterRepeatedTitles});
     }
     return result;
 }
@@ -48,6 +55,12 @@ TEST(ReportPagination, BandsStackAndBreakWithoutSplitting) {
         {"a heading as the last band needs nothing after it",
          {{8, false}, {2, true}},
          {{0, 0}, {0, 8}}},
+        {"a list's lines running onto a new page open it below repeated column titles",
+         {{4, true}, {3, false, true}, {3, false, true}, {3, false, true}, {3, false, true}},
+         {{0, 0}, {0, 4}, {0, 7}, {1, 1, true}, {1, 4}}},
+        {"a new list's heading needs no repeated titles",
+         {{4, true}, {3, false, true}, {2, false, true}, {4, true}, {3, false, true}},
+         {{0, 0}, {0, 4}, {0, 7}, {1, 0}, {1, 4}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.legend);

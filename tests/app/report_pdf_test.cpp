@@ -78,7 +78,7 @@ TEST_F(ReportPdf, EmptyTableHasTitleHeadingsAndZeroCountsOnOneA4LandscapePage) {
     EXPECT_LT(text.find("aktualnym odczytem"), text.find("aktualną pozycją"));
 }
 
-TEST_F(ReportPdf, LongTableRunsOverPagesWithoutSplittingOrRepeating) {
+TEST_F(ReportPdf, LongTableRunsOverPagesWithoutSplittingAndRepeatsColumnTitles) {
     std::vector<VehicleRow> rows;
     for (int number = 100; number >= 1; --number) {  // not in name order: the table's order holds
         rows.push_back(Vehicle(number));
@@ -95,13 +95,18 @@ TEST_F(ReportPdf, LongTableRunsOverPagesWithoutSplittingOrRepeating) {
         const std::string text = PdfText(Pdf(), page);
         EXPECT_EQ(Occurrences(text, "Strona " + std::to_string(page)), 1);
         EXPECT_EQ(Occurrences(text, "Strona "), 1);
+        // Every page with vehicle lines shows the column titles above them.
+        if (text.find("Sonda-58 %") != std::string::npos) {
+            EXPECT_NE(text.find("Czas pozycji"), std::string::npos);
+            EXPECT_LT(text.find("Czas pozycji"), text.find("Sonda-58 %"));
+        }
     }
 
     const std::string text = PdfText(Pdf());
     EXPECT_EQ(Occurrences(text, "Raport z aktualizacji danych"), 1);
     EXPECT_EQ(Occurrences(text, "aktualnym odczytem"), 1);
     EXPECT_EQ(Occurrences(text, "aktualną pozycją"), 1);
-    EXPECT_EQ(Occurrences(text, "Czas pozycji"), 3);  // column titles once per list
+    EXPECT_GE(Occurrences(text, "Czas pozycji"), pages);  // per list and per continued page
     EXPECT_EQ(Occurrences(text, "Razem samochodów : 100"), 1);
     EXPECT_EQ(Occurrences(text, "Razem samochodów : 50"), 1);
     EXPECT_EQ(Occurrences(text, "Razem samochodów : 33"), 1);
@@ -157,6 +162,16 @@ TEST_F(ReportPdf, CommandFailures) {
     const std::string fixture = SERWER_FIXTURES_DIR "/report/Aktualne.txt";
     const std::string noDir = (scratch_.path() / "brak" / "raport.pdf").string();
     const std::string output = Pdf().string();
+    // Inputs that are no current-state file, kept apart from the output directory.
+    test::ScratchDir inputs;
+    const std::string binary = (inputs.path() / "program.bin").string();
+    test::WriteFileBytes(binary, std::string("\x7F"
+                                             "ELF\x02\x01\x01\x00\x00\n\xFF\xFE;\"x\"\r\n",
+                                             17));
+    const std::string empty = (inputs.path() / "empty.txt").string();
+    test::WriteFileBytes(empty, "");
+    const std::string noName = (inputs.path() / "bez_nazwy.txt").string();
+    test::WriteFileBytes(noName, "\"Grupa\";\"Paliwo\"\r\n\"A\";\"5\"\r\n");
     struct Case {
         const char* legend;
         std::vector<std::string> args;
@@ -167,6 +182,9 @@ TEST_F(ReportPdf, CommandFailures) {
         {"impossible time", {"serwer", "raport", fixture, output, "2011-02-30 09:30"}, 2},
         {"no current-state file", {"serwer", "raport", missing, output}, 1},
         {"output directory missing", {"serwer", "raport", fixture, noDir}, 1},
+        {"a binary file", {"serwer", "raport", binary, output}, 1},
+        {"an empty file", {"serwer", "raport", empty, output}, 1},
+        {"a CSV file without the Nazwa column", {"serwer", "raport", noName, output}, 1},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.legend);

@@ -6,10 +6,12 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QTimer>
 #include <future>
 
 #include "app/hour_radio_group.h"
 #include "app/port_text.h"
+#include "loopback_client.h"
 #include "main_window_fixture.h"
 #include "unit-sim/simulated_unit.h"
 
@@ -179,12 +181,40 @@ TEST_F(ServerControlTest, LabelsMoveWhenUnitsConnect) {
 
     send("WX11111");
     EXPECT_TRUE(WaitFor([this]() { return Text("lbIlosc") == "1"; }));
-    EXPECT_TRUE(WaitFor([this]() { return Text("lbWontki") == "1"; }));
     EXPECT_EQ(Text("lbPlanOdczytu"), window.Core().PlannedReadingText());
     EXPECT_TRUE(WaitFor([&window]() { return window.Core().OpenConnectionCount() == 0; }));
+    // "Otwartych wątków" follows the connections down as well as up.
+    EXPECT_TRUE(WaitFor([this]() { return Text("lbWontki") == "0"; }));
+    {
+        LoopbackClient silent(window.Core().Port());
+        EXPECT_TRUE(WaitFor([this]() { return Text("lbWontki") == "1"; }));
+    }
+    EXPECT_TRUE(WaitFor([this]() { return Text("lbWontki") == "0"; }));
 
     send("WX22222");
     EXPECT_TRUE(WaitFor([this]() { return Text("lbIlosc") == "2"; }));
+}
+
+TEST_F(ServerControlTest, StopKeepsTheWindowAliveWithItsButtonsDisabled) {
+    WriteSettings();
+    TfrmMain& window = Open("start");
+    ASSERT_TRUE(window.Core().IsListening());
+    // Posted before the stop: it runs while the stop waits for the connection threads.
+    bool ranDuringStop = false;
+    bool buttonsDisabled = false;
+    QTimer::singleShot(0, &window, [&]() {
+        ranDuringStop = true;
+        buttonsDisabled = !Get<QWidget>("Button1").isEnabled() &&
+                          !Get<QWidget>("Button2").isEnabled() &&
+                          !Get<QWidget>("Button4").isEnabled();
+    });
+    window.StopServer();
+    EXPECT_TRUE(ranDuringStop) << "the window's thread was blocked by the stop";
+    EXPECT_TRUE(buttonsDisabled);
+    EXPECT_FALSE(window.Core().IsListening());
+    EXPECT_TRUE(Get<QWidget>("Button1").isEnabled());
+    EXPECT_TRUE(Get<QWidget>("Button2").isEnabled());
+    EXPECT_TRUE(Get<QWidget>("Button4").isEnabled());
 }
 
 }  // namespace

@@ -1,16 +1,24 @@
 // The real program run as a service: no display, the word "start", then SIGTERM or SIGINT from
 // the service manager. The settings file lies beside the executable, so the test runs a copy of
 // the built program in a scratch directory.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
+#include "platform/cp1250.h"
 #include "register/program_dir.h"
 #include "register/settings.h"
 #include "scratch_dir.h"
@@ -23,11 +31,21 @@ std::filesystem::path BuiltProgram() {
     return ProgramDir().parent_path() / "src" / "app" / "serwer";
 }
 
-pid_t RunProgram(const std::filesystem::path& dir) {
+// `openFiles`: the open-file limits the program starts with, as a shell or service manager sets
+// them; nothing keeps this process's own.
+pid_t RunProgram(const std::filesystem::path& dir, const rlimit* openFiles = nullptr) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (::chdir(dir.c_str()) != 0) {
             ::_exit(126);
+        }
+        if (openFiles != nullptr && ::setrlimit(RLIMIT_NOFILE, openFiles) != 0) {
+            ::_exit(125);
+        }
+        // What the program says on standard error, for the test to read.
+        const int err = ::open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (err < 0 || ::dup2(err, STDERR_FILENO) < 0) {
+            ::_exit(124);
         }
         ::unsetenv("DISPLAY");
         ::unsetenv("WAYLAND_DISPLAY");
@@ -66,6 +84,168 @@ bool WaitForText(const std::filesystem::path& file, const std::string& text,
     return false;
 }
 
+// "Max open files  <soft>  <hard>  files" of /proc/<pid>/limits: the soft limit.
+long SoftOpenFileLimitOf(pid_t pid) {
+    std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+    std::string line;
+    while (std::getline(limits, line)) {
+        if (line.rfind("Max open files", 0) == 0) {
+            std::istringstream words(line.substr(std::string("Max open files").size()));
+            long soft = -1;
+            words >> soft;
+            return soft;
+        }
+    }
+    return -1;
+}
+
+// What the program prints to its standard output, and its exit status.
+std::pair<std::string, int> RunForOutput(const std::string& arguments) {
+    const std::string command = BuiltProgram().string() + " " + arguments;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string out;
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        out.append(buffer, n);
+    }
+    const int status = ::pclose(pipe);
+    return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+TEST(ServiceRunTest, HelpAndVersionPrintAndEnd) {
+    if (!std::filesystem::exists(BuiltProgram())) {
+        GTEST_SKIP() << "the program is not built: " << BuiltProgram();
+    }
+    for (const char* word : {"--help", "-h"}) {
+        SCOPED_TRACE(word);
+        const auto [out, status] = RunForOutput(word);
+        EXPECT_EQ(status, 0);
+        for (const char* needle : {" sv ", " start", " raport ", "serwer.ini", "Użycie: "}) {
+            EXPECT_NE(out.find(needle), std::string::npos) << needle << " in\n" << out;
+        }
+        EXPECT_NE(out.find((BuiltProgram().parent_path() / "serwer.ini").string()),
+                  std::string::npos);
+    }
+    const auto [version, status] = RunForOutput("--version");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(version, "serwer " SERWER_VERSION "\n");
+}
+
+const char kSettings[] =
+    "[Ustawienia]\r\nPojazdy=WX1\r\nKatalog=dane\r\nPort=0\r\nGodzina=7\r\n[Inne]\r\nKlucz=1\r\n";
+
+// A scratch directory with a copy of the program and its settings.
+struct Installation {
+    explicit Installation(const std::string& settings) {
+        std::filesystem::copy_file(BuiltProgram(), dir.path() / "serwer");
+        WriteFileBytes(dir.path() / "serwer.ini", settings);
+    }
+    ScratchDir dir;
+};
+
+// A port that is taken for the life of the object.
+class BusyPort {
+public:
+    BusyPort() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        socklen_t length = sizeof address;
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(fd_, 1);
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+    }
+    ~BusyPort() { ::close(fd_); }
+    int Port() const { return port_; }
+
+private:
+    int fd_;
+    int port_ = 0;
+};
+
+TEST(ServiceRunTest, AServiceThatCannotWorkEndsWithItsReason) {
+    if (!std::filesystem::exists(BuiltProgram())) {
+        GTEST_SKIP() << "the program is not built: " << BuiltProgram();
+    }
+    const BusyPort busy;
+    const struct {
+        const char* legend;
+        std::string lines;
+        std::string reason;
+    } cases[] = {
+        {"port not a number", "Port=abc\r\nKatalog=dane\r\n", "'abc' is not a valid integer value"},
+        {"port out of range", "Port=70000\r\nKatalog=dane\r\n", "70000"},
+        {"port busy", "Port=" + std::to_string(busy.Port()) + "\r\nKatalog=dane\r\n",
+         std::to_string(busy.Port())},
+        {"data directory not writable", "Port=0\r\nKatalog=/proc\r\n",
+         "Nie można zapisywać w katalogu danych /proc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.legend);
+        Installation installed("[Ustawienia]\r\n" + c.lines);
+        const pid_t pid = RunProgram(installed.dir.path());
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(WaitForExit(pid, std::chrono::seconds(60)), 1);
+        const std::string stderrText = ReadFileBytes(installed.dir.path() / "stderr.txt");
+        EXPECT_NE(stderrText.find(c.reason), std::string::npos) << stderrText;
+        const std::string err = ReadFileBytes(installed.dir.path() / "err.txt");
+        EXPECT_NE(err.find(Utf8ToCp1250(c.reason)), std::string::npos) << err;
+    }
+}
+
+TEST(ServiceRunTest, SecondProgramOnTheSameDataDirectoryEndsAndNamesTheFirst) {
+    if (!std::filesystem::exists(BuiltProgram())) {
+        GTEST_SKIP() << "the program is not built: " << BuiltProgram();
+    }
+    Installation first(kSettings);
+    const pid_t firstPid = RunProgram(first.dir.path());
+    ASSERT_GT(firstPid, 0);
+    const bool started = WaitForText(first.dir.path() / "log.txt", "Usuwamy stare pliki svi",
+                                     std::chrono::seconds(60));
+
+    // A second installation whose data directory is the first one's.
+    Installation second(
+        "[Ustawienia]\r\nPort=0\r\nKatalog=" + (first.dir.path() / "dane").string() + "\r\n");
+    const pid_t secondPid = RunProgram(second.dir.path());
+    const int secondExit = WaitForExit(secondPid, std::chrono::seconds(60));
+    ::kill(firstPid, SIGTERM);
+    EXPECT_EQ(WaitForExit(firstPid, std::chrono::seconds(60)), 0);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(secondExit, 1);
+    const std::string stderrText = ReadFileBytes(second.dir.path() / "stderr.txt");
+    EXPECT_NE(stderrText.find("(proces " + std::to_string(firstPid) + ")"), std::string::npos)
+        << stderrText;
+}
+
+TEST(ServiceRunTest, OpenFileLimitIsRaisedAndATooLowHardLimitIsReported) {
+    if (!std::filesystem::exists(BuiltProgram())) {
+        GTEST_SKIP() << "the program is not built: " << BuiltProgram();
+    }
+    ScratchDir dir;
+    std::filesystem::copy_file(BuiltProgram(), dir.path() / "serwer");
+    WriteFileBytes(dir.path() / "serwer.ini", kSettings);
+    // A shell's soft limit under a hard limit too low for a fleet.
+    const rlimit shell{1024, 4096};
+    const pid_t pid = RunProgram(dir.path(), &shell);
+    ASSERT_GT(pid, 0);
+    const bool started =
+        WaitForText(dir.path() / "log.txt", "Usuwamy stare pliki svi", std::chrono::seconds(60));
+    const long soft = SoftOpenFileLimitOf(pid);
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(WaitForExit(pid, std::chrono::seconds(60)), 0);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(soft, 4096);
+    const std::string err = ReadFileBytes(dir.path() / "err.txt");
+    const std::string warning =
+        "Twardy limit otwartych plik\xF3w 4096 jest za niski dla floty "
+        "(potrzeba co najmniej 16384; limit mi\xEAkki podniesiony z 1024 "
+        "do 4096)";
+    EXPECT_NE(err.find(warning), std::string::npos) << err;
+    EXPECT_EQ(err.find("Twardy limit"), err.rfind("Twardy limit")) << "said more than once";
+}
+
 TEST(ServiceRunTest, TerminationSignalsStopTheServerAndWriteTheSettings) {
     if (!std::filesystem::exists(BuiltProgram())) {
         GTEST_SKIP() << "the program is not built: " << BuiltProgram();
@@ -74,9 +254,7 @@ TEST(ServiceRunTest, TerminationSignalsStopTheServerAndWriteTheSettings) {
         SCOPED_TRACE(signalNumber);
         ScratchDir dir;
         std::filesystem::copy_file(BuiltProgram(), dir.path() / "serwer");
-        WriteFileBytes(dir.path() / "serwer.ini",
-                       "[Ustawienia]\r\nPojazdy=WX1\r\nKatalog=dane\r\nPort=0\r\nGodzina=7\r\n"
-                       "[Inne]\r\nKlucz=1\r\n");
+        WriteFileBytes(dir.path() / "serwer.ini", kSettings);
 
         const pid_t pid = RunProgram(dir.path());
         ASSERT_GT(pid, 0);

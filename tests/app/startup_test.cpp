@@ -6,8 +6,11 @@
 #include "app/hour_radio_group.h"
 #include "app/vehicle_grid.h"
 #include "main_window_fixture.h"
+#include "platform/cp1250.h"
 #include "platform/ini_file.h"
 #include "register/data_dir.h"
+
+#include <unistd.h>
 
 namespace serwer::test {
 namespace {
@@ -96,6 +99,73 @@ TEST_F(StartupTest, DataDirectoryThatCannotBeMadeEndsTheProgram) {
         // Nothing is written back when the program ends this way.
         EXPECT_EQ(ReadFileBytes(SettingsPath()), "[Ustawienia]\r\nKatalog=" + katalog + "\r\n");
     }
+}
+
+TEST_F(StartupTest, DirectoriesThatCannotBeWrittenEndTheProgram) {
+    // Not even root may create files in /proc.
+    struct Case {
+        const char* legend;
+        std::string katalog;
+        std::filesystem::path currentDir;
+        const char* message;
+    } const cases[] = {
+        {"data directory", "/proc", dir_.path(), "Nie można zapisywać w katalogu danych /proc : "},
+        {"log directory", DataPath().string(), "/proc",
+         "Nie można zapisywać logów w bieżącym katalogu /proc : "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.legend);
+        prompter_.errors.clear();
+        WriteFileBytes(SettingsPath(), "[Ustawienia]\r\nPort=0\r\nKatalog=" + c.katalog + "\r\n");
+        CurrentDirectory cwd(c.currentDir);
+        TfrmMain& window = Open("start");
+        EXPECT_TRUE(window.StartupFailed());
+        ASSERT_EQ(prompter_.errors.size(), 1u);
+        EXPECT_EQ(prompter_.errors[0].rfind(c.message, 0), 0u) << prompter_.errors[0];
+        window_.reset();
+    }
+}
+
+TEST_F(StartupTest, SecondProgramOnTheSameDataDirectoryEnds) {
+    WriteSettings();
+    TfrmMain& first = Open("start");
+    ASSERT_FALSE(first.StartupFailed());
+    WriteVehicles({Vehicle("WX1")});
+
+    MainWindowSetup setup;
+    setup.settingsPath = SettingsPath();
+    setup.firstWord = "start";
+    setup.prompter = &prompter_;
+    setup.timings = ShortTimings();
+    {
+        TfrmMain second(setup);
+        EXPECT_TRUE(second.StartupFailed());
+        ASSERT_EQ(prompter_.errors.size(), 1u);
+        EXPECT_NE(prompter_.errors[0].find("jest używany przez inny program serwer (proces " +
+                                           std::to_string(::getpid()) + ")"),
+                  std::string::npos)
+            << prompter_.errors[0];
+    }
+    // The second one touched nothing; once the first has ended, a new one starts.
+    EXPECT_NE(ReadFileBytes(DataPath() / "Aktualne.txt").find("WX1"), std::string::npos);
+    EXPECT_TRUE(first.Core().IsListening());
+    window_.reset();
+    EXPECT_FALSE(Open("start").StartupFailed());
+}
+
+TEST_F(StartupTest, SettingsThatCannotBeWrittenBackAreReported) {
+    WriteSettings();
+    TfrmMain& window = Open();
+    // A link into a directory that is gone: no replacement, no rewrite in place.
+    std::filesystem::remove(SettingsPath());
+    std::filesystem::create_symlink(dir_.path() / "brak" / "serwer.ini", SettingsPath());
+    window.CloseConfirmed();
+    EXPECT_TRUE(window.SettingsLost());
+    ASSERT_EQ(prompter_.errors.size(), 1u);
+    const std::string expected = "Nie można zapisać pliku " + SettingsPath().string() + " : ";
+    EXPECT_EQ(prompter_.errors[0].rfind(expected, 0), 0u) << prompter_.errors[0];
+    EXPECT_NE(ReadFileBytes(dir_.path() / "err.txt").find(Utf8ToCp1250(expected)),
+              std::string::npos);
 }
 
 TEST_F(StartupTest, TablesAreLoadedFromTheCurrentStateFile) {

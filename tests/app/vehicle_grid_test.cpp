@@ -1,5 +1,6 @@
 // The vehicle grid: its columns, the texts of its cells, the title-click sort and the reload that
 // keeps the sort and the selected vehicle.
+#include <QFontMetrics>
 #include <QHeaderView>
 
 #include "app/vehicle_grid.h"
@@ -131,6 +132,29 @@ TEST_F(VehicleGridTest, TitleClicksSortWithOneMarkerAndTheSortOutlivesReloads) {
     WriteVehicles({a, c});
     window.ReloadDisplay();
     EXPECT_EQ(grid.CurrentRow()->nazwa, "WXC");
+}
+
+TEST_F(VehicleGridTest, ColumnsShowWholeTitlesAndKeepTheOperatorsWidths) {
+    WriteSettings();
+    WriteVehicles({Vehicle("WX1")});
+    TfrmMain& window = Open();
+    VehicleGrid& grid = window.Grid();
+    QHeaderView& header = *grid.horizontalHeader();
+    const QFontMetrics metrics(header.font());
+    for (int column = 0; column < header.count(); ++column) {
+        const QString title = grid.model()->headerData(column, Qt::Horizontal).toString();
+        SCOPED_TRACE(title.toStdString());
+        EXPECT_GE(header.sectionSize(column), metrics.horizontalAdvance(title));
+    }
+
+    // The operator widens one column and narrows another: reloads keep both.
+    header.resizeSection(0, 321);
+    header.resizeSection(2, 51);
+    WriteVehicles({Vehicle("WX1"), Vehicle("WX2")});
+    window.Timer1Timer();
+    ASSERT_EQ(grid.model()->rowCount(), 2);
+    EXPECT_EQ(header.sectionSize(0), 321);
+    EXPECT_EQ(header.sectionSize(2), 51);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "server_fixture.h"
 #include "unit-sim/unit_memory.h"
 #include "unit-sim/unit_socket.h"
+#include "unit_in_background.h"
+#include "wait_until.h"
 
 namespace serwer::test {
 namespace {
@@ -56,13 +58,37 @@ protected:
         return unit;
     }
 
-    std::string MemoryBytes() const {
+    static std::string MemoryBytes(const unit_sim::UnitMemory& memory) {
         std::string bytes;
         for (int page = 0; page < unit_sim::kMemoryPages; ++page) {
-            const auto data = memory_->Page(page);
+            const auto data = memory.Page(page);
             bytes.append(data.begin(), data.end());
         }
         return bytes;
+    }
+    std::string MemoryBytes() const { return MemoryBytes(*memory_); }
+
+    // The SOURCE entry of the one data file whose name starts with `registration`.
+    std::string DataFileSource(const std::string& registration) {
+        std::string source;
+        int found = 0;
+        for (const fs::path& file : DataFiles(dir_.path())) {
+            if (file.filename().string().rfind(registration, 0) == 0) {
+                int status = -1;
+                RunCommand("unzip -tq '" + file.string() + "'", &status);
+                EXPECT_EQ(status, 0) << file;
+                source = RunCommand("unzip -p '" + file.string() + "' SOURCE");
+                ++found;
+            }
+        }
+        EXPECT_EQ(found, 1) << registration;
+        return source;
+    }
+
+    // Whether the vehicle has its row in "Aktualne.txt" on disk.
+    bool InCurrentStateFile(const std::string& registration) const {
+        return Contains(ReadFileBytes(CurrentStateFilePath(dir_.path().string())),
+                        "\n\"" + registration + "\";");
     }
 
     std::shared_ptr<const unit_sim::UnitMemory> memory_ =
@@ -196,6 +222,158 @@ TEST_F(DownloadStage, EndlessDownloadIsCutOff) {
     }
     EXPECT_TRUE(Contains(Log("err2.txt"), "FLOOD dane odebrane przekraczaja"));
     EXPECT_EQ(Row("FLOOD").licznikOdczytow, 0);
+}
+
+TEST_F(DownloadStage, FailedSaveLeavesNoAttemptStamp) {
+    StartReading();
+    // A directory in the place of "Aktualne.txt" makes every save fail.
+    const fs::path blocker = dir_.path() / "Aktualne.txt";
+    fs::create_directory(blocker);
+    auto result = Send(ReadingUnit("WX1"));
+    EXPECT_FALSE(result.DownloadRequested());
+    EXPECT_TRUE(Contains(Log("err2.txt"), "WX1 nie zapisano Aktualne.txt : "));
+    EXPECT_FALSE(Row("WX1").probaOdczytu.has_value()) << "the reading would be lost for an hour";
+
+    // Once the disk takes the file again, the next connection reads at once.
+    fs::remove(blocker);
+    result = Send(ReadingUnit("WX1"));
+    EXPECT_TRUE(result.DownloadRequested());
+    EXPECT_EQ(Row("WX1").licznikOdczytow, 1);
+}
+
+TEST_F(DownloadStage, UnitDirectoryThatCannotBeMadeCostsOnlyTheReading) {
+    ServerConfig config;
+    config.serviceMode = true;
+    StartReading(std::move(config));
+    // A file in the place of the unit's directory (its identifier's 16 digits).
+    WriteFileBytes(dir_.path() / "0011223344556677", "");
+    const auto result = Send(ReadingUnit("SV1"));
+    EXPECT_FALSE(result.DownloadRequested());
+    EXPECT_EQ(Row("SV1").nazwa, "SV1");
+    EXPECT_TRUE(InCurrentStateFile("SV1"));
+    EXPECT_TRUE(Contains(Log("err2.txt"), "SV1 Blad przy tworzeniu katalogu licencji : "));
+    EXPECT_FALSE(Row("SV1").probaOdczytu.has_value());
+}
+
+TEST_F(DownloadStage, ReadingsRunSideBySide) {
+    ServerConfig config;
+    config.timings = ShortTimings();
+    config.timings.beforePageRepeat = std::chrono::milliseconds(300);
+    config.timings.beforeErase = std::chrono::milliseconds(300);
+    StartReading(std::move(config));
+    const auto memoryA = std::make_shared<unit_sim::UnitMemory>(unit_sim::UnitMemory::FromSeed(1));
+    const auto memoryB = std::make_shared<unit_sim::UnitMemory>(unit_sim::UnitMemory::FromSeed(2));
+    auto unitA = Unit("WA1");
+    unitA.memory = memoryA;
+    unitA.download.damagedPages = {5, 700};
+    auto unitB = Unit("WB2");
+    unitB.memory = memoryB;
+    unitB.download.damagedPages = {9, 1000};
+    unitB.status.unitId[7] = 2;
+
+    UnitInBackground a(unitA);
+    UnitInBackground b(unitB);
+    const auto resultA = a.Result();
+    const auto resultB = b.Result();
+    WaitUntilNoConnections();
+
+    ASSERT_TRUE(resultA.Completed()) << resultA.error;
+    ASSERT_TRUE(resultB.Completed()) << resultB.error;
+    EXPECT_EQ(resultA.repeatRequests, (std::vector<int>{5, 700}));
+    EXPECT_EQ(resultB.repeatRequests, (std::vector<int>{9, 1000}));
+    EXPECT_EQ(resultA.eraseNumbers, (std::vector<int>{1023}));
+    EXPECT_EQ(resultB.eraseNumbers, (std::vector<int>{1023}));
+    // Each data file holds its own unit's memory: the two readings never mixed.
+    EXPECT_TRUE(DataFileSource("WA1") == MemoryBytes(*memoryA));
+    EXPECT_TRUE(DataFileSource("WB2") == MemoryBytes(*memoryB));
+    EXPECT_EQ(Row("WA1").licznikOdczytow, 1);
+    EXPECT_EQ(Row("WB2").licznikOdczytow, 1);
+    // Each reading's repeats came while the other one was still before its erase: neither
+    // waited for the other's pauses.
+    EXPECT_LT(a.When("page repeat request"), b.When("erase command"));
+    EXPECT_LT(b.When("page repeat request"), a.When("erase command"));
+}
+
+TEST_F(DownloadStage, StatusRecordIsStoredWhileReadingsWait) {
+    ServerConfig config;
+    config.timings = ShortTimings();
+    config.timings.beforePageRepeat = std::chrono::milliseconds(1500);
+    config.timings.eraseDeadline = std::chrono::milliseconds(1500);
+    StartReading(std::move(config));
+
+    // A reading in the pause before its page repeat.
+    auto repeating = ReadingUnit("REP1");
+    repeating.download.damagedPages = {5};
+    UnitInBackground inPause(repeating);
+    ASSERT_TRUE(inPause.WaitForEvent("sent pages"));
+    auto first = Unit("ST1");
+    first.status.unitId[7] = 11;
+    ASSERT_TRUE(unit_sim::SimulatedUnit(first).Run().Completed());
+    EXPECT_TRUE(WaitUntil([&] { return InCurrentStateFile("ST1"); }));
+    EXPECT_FALSE(inPause.Saw("page repeat request")) << "the record waited for the reading";
+
+    // A reading that waits for an erase answer that never comes.
+    auto erasing = ReadingUnit("ERA1");
+    erasing.status.unitId[7] = 12;
+    erasing.eraseAnswer.reset();
+    erasing.closeAfterErase = false;
+    UnitInBackground inEraseWait(erasing);
+    ASSERT_TRUE(inEraseWait.WaitForEvent("erase command"));
+    auto second = Unit("ST2");
+    second.status.unitId[7] = 13;
+    ASSERT_TRUE(unit_sim::SimulatedUnit(second).Run().Completed());
+    EXPECT_TRUE(WaitUntil([&] { return InCurrentStateFile("ST2"); }));
+    EXPECT_FALSE(inEraseWait.Done()) << "the record waited for the erase answer";
+
+    EXPECT_TRUE(inPause.Result().Completed());
+    inEraseWait.Result();
+    WaitUntilNoConnections();
+    EXPECT_EQ(Row("REP1").licznikOdczytow, 1);
+    // Counted before the erase, which then ran out of time.
+    EXPECT_EQ(Row("ERA1").licznikOdczytow, 1);
+}
+
+TEST_F(DownloadStage, StopEndsReadingsInTheirPauses) {
+    using std::chrono::seconds;
+    struct Case {
+        const char* legend;
+        bool pauseBeforeRepeat;  // else the pause before the erase
+    } cases[] = {
+        {"pause before a page repeat", true},
+        {"pause before the erase", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.legend);
+        ServerConfig config;
+        config.timings = ShortTimings();
+        config.timings.connectionDeadline = std::chrono::minutes(5);
+        config.timings.pageRepeatDeadline = std::chrono::minutes(5);
+        config.timings.eraseDeadline = std::chrono::minutes(5);
+        (c.pauseBeforeRepeat ? config.timings.beforePageRepeat : config.timings.beforeErase) =
+            std::chrono::minutes(2);
+        StartReading(std::move(config));
+        auto unit = ReadingUnit(c.pauseBeforeRepeat ? "PAUSE1" : "PAUSE2");
+        unit.sessionTimeout = std::chrono::minutes(1);
+        if (c.pauseBeforeRepeat) {
+            unit.download.damagedPages = {5};
+        }
+        UnitInBackground reading(unit);
+        ASSERT_TRUE(reading.WaitForEvent("sent pages"));
+        // The erase pause begins once the reading is counted.
+        if (!c.pauseBeforeRepeat) {
+            ASSERT_TRUE(WaitUntil([&] { return Row("PAUSE2").licznikOdczytow == 1; }));
+        }
+
+        const auto stopAt = std::chrono::steady_clock::now();
+        core_->StopServer();
+        EXPECT_LT(std::chrono::steady_clock::now() - stopAt, seconds(10));
+        const auto result = reading.Result();
+        EXPECT_EQ(result.end, SessionEnd::kServerClosed) << result.error;
+        EXPECT_LT(std::chrono::steady_clock::now() - stopAt, seconds(10));
+        EXPECT_EQ(core_->OpenConnectionCount(), 0);
+        EXPECT_TRUE(result.repeatRequests.empty());
+        EXPECT_TRUE(result.eraseNumbers.empty());
+    }
 }
 
 }  // namespace

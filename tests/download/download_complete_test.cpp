@@ -36,7 +36,13 @@ TEST(IsDownloadComplete, Cases) {
          kEnd + "\x01\x23" + Filler(250) + kEnd + "\x01\x23", true, 123},
         {"second copy's number runs past the window",
          kEnd + "\x01\x23" + Filler(251) + kEnd + "\x01\x23", false, -7},
+        // Numbers with a byte 0x03, 0x10 or 0x1B travel escaped; the pieces below cut them right
+        // after the ESC too.
         {"number 1000 travels escaped", kEnd + "\x10\x00"s + kEnd + "\x10\x00"s, true, 1000},
+        {"number 0003 travels escaped", kEnd + "\x00\x03"s + kEnd + "\x00\x03"s, true, 3},
+        {"number 0010 travels escaped", kEnd + "\x00\x10"s + kEnd + "\x00\x10"s, true, 10},
+        {"number 0103 travels escaped", kEnd + "\x01\x03"s + kEnd + "\x01\x03"s, true, 103},
+        {"number 1003 travels escaped", kEnd + "\x10\x03"s + kEnd + "\x10\x03"s, true, 1003},
         {"only the first marker counts",
          kEnd + "\x00\x05"s + Filler(300) + kEnd + "\x00\x07"s + kEnd + "\x00\x07"s, false, -7},
     };

@@ -296,6 +296,7 @@ struct ReceiveCase {
     int repeats;                       // "Repeta strony : 0001" lines; -1: not checked
     std::optional<std::string> error;  // part of the message; nothing: returns normally
     std::string page1Data = {};        // when it returns normally
+    std::string err2 = {};             // a line "err2.txt" must hold
 };
 
 void PrintTo(const ReceiveCase& row, std::ostream* out) {
@@ -346,10 +347,18 @@ std::vector<ReceiveCase> ReceiveCases() {
          {Expect(kRepeatPage1), CloseConnection()},
          -1,
          ""},
-        {"a reply whose page number is not BCD",
+        {"a reply whose page number is not BCD is skipped and the page asked for again",
          DownloadWithDamagedPage1(),
-         {Expect(kRepeatPage1), Send(EscapeText(Block("\x00\x1A"s, PageData('A'))))},
-         1,
+         {Expect(kRepeatPage1), Send(EscapeText(Block("\x00\x1A"s, PageData('B')))),
+          Expect(kRepeatPage1), Send(EscapeText(Page(1)))},
+         2,
+         std::nullopt,
+         PageData('A'),
+         "pominiety blok po bloku konca : '001A' is not a valid integer value\r\n"},
+        {"a page number that is not BCD before the end block ends the reception",
+         EscapeText(Page(0) + Block("\x00\x1A"s, PageData('A')) + EndBlocks(2)),
+         {},
+         0,
          "001A"},
     };
 }
@@ -399,6 +408,7 @@ TEST_P(ReceivePagesTest, AsksForWantedPagesUntilNoneIsWantedOrItGivesUp) {
                   row.page1Data);
     }
 
+    EXPECT_NE(ReadFile("err2.txt").find(row.err2), std::string::npos) << row.err2;
     const std::string log = ReadFile("log.txt");
     EXPECT_EQ(Occurrences(log, "poczatek analizy\r\n"), 1);
     if (row.repeats >= 0) {

@@ -253,6 +253,20 @@ TEST_F(MemoryImageTest, RepeatedPagesAppendedAfterTheEndBlocksAreAnalysed) {
     EXPECT_TRUE(image.Slots[0].Valid);
 }
 
+TEST_F(MemoryImageTest, BlockAfterTheEndBlocksWithANonDecimalNumberIsSkipped) {
+    std::string wire = EscapeText(Page(0) + DamagedPage(1) + EndBlocks(2));
+    EXPECT_EQ(image.ParseDownload(wire), 1);
+    // A reply (or stray bytes) whose page number is no BCD: skipped, the page stays wanted.
+    wire += EscapeText(BlockWithNumberBytes("\x00\x1A"s, PageData(1)));
+    EXPECT_EQ(image.ParseDownload(wire), 1);
+    EXPECT_EQ(image.SkippedBlocks, std::vector<std::string>{"'001A' is not a valid integer value"});
+    EXPECT_FALSE(image.Slots[1].Valid);
+    wire += EscapeText(Page(1));
+    EXPECT_EQ(image.ParseDownload(wire), -1);
+    EXPECT_EQ(image.SkippedBlocks.size(), 1u) << "each analysis lists the blocks it skipped";
+    EXPECT_EQ(Bytes(image.Slots[1].Data), PageData(1));
+}
+
 TEST_F(MemoryImageTest, ReplyWithAnEndMarkerOrAFarPageNumberTouchesNothingElse) {
     std::string wire = EscapeText(Page(0) + DamagedPage(1) + EndBlocks(2));
     EXPECT_EQ(image.ParseDownload(wire), 1);

@@ -1,10 +1,13 @@
 #include "register/display_table.h"
 
 #include <atomic>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "register/vehicle_fields.h"
 #include "scratch_dir.h"
 
 namespace serwer {
@@ -38,6 +41,43 @@ TEST(DisplayTable, LoadsTheWorkingTableFileDespiteDeviceBitLabelCase) {
     EXPECT_EQ(display.Rows()[1], row);
     EXPECT_EQ(FieldDisplayText(display.Rows()[1], VehicleField::URZ2), "Off");
     EXPECT_EQ(FieldDisplayText(display.Rows()[1], VehicleField::PRZEBIEG), "1 500 km");
+}
+
+TEST(DisplayTable, NumbersSortByValueAndTextsInPolishOrder) {
+    struct Case {
+        const char* legend;
+        VehicleField field;
+        std::vector<std::string> values;  // in the expected ascending order
+    } const cases[] = {
+        {"speed", VehicleField::PREDKOSC, {"", "0.50 Km/h", "33.10 Km/h", "105.50 Km/h"}},
+        {"fuel, texts without a number last",
+         VehicleField::PALIWO,
+         {"", "5%", "Sonda-58 %", "100%", "Sonda-błąd"}},
+        {"latitude, south below north",
+         VehicleField::SZEROKOSC,
+         {"33.9000000S", "9.5000000N", "52.2057500N"}},
+        {"decimal comma", VehicleField::DLUGOSC, {"9,5000000E", "18,6466000E", "21,0000000E"}},
+        {"Polish letters after their base letter, case ignored",
+         VehicleField::KIEROWCA,
+         {"Adam", "ąb", "Cezary", "Ćma", "Lech", "łukasz", "Olga", "Óla", "Piotr", "Zenon",
+          "Źrebak", "żaba"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.legend);
+        DisplayTable display;
+        // Appended in reverse, so that a sort that does nothing fails.
+        for (std::size_t i = c.values.size(); i-- > 0;) {
+            VehicleRow row = Row("V" + std::to_string(i), 0);
+            *TextField(row, c.field) = c.values[i];
+            display.Append(row);
+        }
+        display.SetSort({c.field, false});
+        std::vector<std::string> sorted;
+        for (const VehicleRow& row : display.Rows()) {
+            sorted.push_back(*TextField(row, c.field));
+        }
+        EXPECT_EQ(sorted, c.values);
+    }
 }
 
 TEST(DisplayTable, FailedReloadKeepsWhatWasReadAndSortStaysInForce) {

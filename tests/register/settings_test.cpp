@@ -118,6 +118,20 @@ TEST(Settings, ClosingWritesFourKeysAndKeepsTheRest) {
     EXPECT_EQ(ReadFileBytes(path), ReadFileBytes(kFixtures / "closing_after.ini"));
 }
 
+TEST(Settings, ClosingKeepsASymlinkedFileALink) {
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.path() / "etc");
+    WriteFileBytes(dir.path() / "etc" / "serwer.ini", "[Ustawienia]\r\nPojazdy=WX1\r\n");
+    const auto link = dir.path() / "serwer.ini";
+    std::filesystem::create_symlink(dir.path() / "etc" / "serwer.ini", link);
+
+    WriteClosingSettings(link, {.odpytywac = true, .kasowac = true, .godzinaItem = 3, .port = "1"});
+
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadFileBytes(dir.path() / "etc" / "serwer.ini"),
+              "[Ustawienia]\r\nPojazdy=WX1\r\nOdpytywac=1\r\nKasowac=1\r\nGodzina=3\r\nPort=1\r\n");
+}
+
 TEST(Settings, ClosingCreatesAMissingFile) {
     ScratchDir dir;
     const auto path = dir.path() / "serwer.ini";

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/cp1250.h"
+#include "platform/safe_replace.h"
 #include "register/current_state_file.h"
 #include "scratch_dir.h"
 
@@ -52,11 +53,14 @@ TEST(LoadWorkingTable, LoadsAWholeFileOrNothingWhenThereIsNone) {
         SaveWorkingTable(table, dir.path().string());
     }
     // A save cut short by a killed process leaves its temporary file; the start-up removes it
-    // and nothing else.
-    test::WriteFileBytes(dir.path() / "Aktualne.txt.Ab12Cd", "partial");
+    // and nothing else, not even an operator's copy whose name looks alike.
+    const std::string stale = "Aktualne.txt" + std::string(kReplacementMarker) + "Ab12Cd";
+    test::WriteFileBytes(dir.path() / stale, "partial");
+    test::WriteFileBytes(dir.path() / "Aktualne.txt.kopia1", "kept");
     test::WriteFileBytes(dir.path() / "Aktualne.txt.uszkodzony-2011_03_14_09_05_07", "kept");
     const auto report = LoadWorkingTable(lock, dir.path().string(), ShortTimings(3), kClock);
-    EXPECT_FALSE(fs::exists(dir.path() / "Aktualne.txt.Ab12Cd"));
+    EXPECT_FALSE(fs::exists(dir.path() / stale));
+    EXPECT_TRUE(fs::exists(dir.path() / "Aktualne.txt.kopia1"));
     EXPECT_TRUE(fs::exists(dir.path() / "Aktualne.txt.uszkodzony-2011_03_14_09_05_07"));
     EXPECT_EQ(report.outcome, WorkingTableLoadOutcome::Loaded);
     EXPECT_EQ(report.rowsLoaded, 2u);

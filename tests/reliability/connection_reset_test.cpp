@@ -1,7 +1,7 @@
 // A unit that resets its connection (power or coverage lost) half way through its download, on a
 // page repeat, or while the server waits for its erase answer. The server notices the reset at
-// once, not by a time limit, and releases the table lock: a unit that reported meanwhile and
-// waited for the lock, and the next unit after it, are stored and read as usual.
+// once, not by a time limit, and leaves the table lock free: a unit that reported meanwhile, and
+// the next unit after it, are stored and read as usual.
 #include <gtest/gtest.h>
 
 #include <future>
@@ -26,8 +26,8 @@ std::size_t CountOf(const std::string& haystack, const std::string& needle) {
 TEST(ConnectionReset, LockIsReleasedAndTheNextUnitIsServed) {
     ServerConfig config;
     config.timings = FaultTimings();
-    // The lock is held this long before the repeat and before the erase, so a unit that
-    // reports meanwhile waits for it.
+    // Pauses before the repeat and before the erase, so that a unit that reports meanwhile comes
+    // while the reading is under way.
     config.timings.beforePageRepeat = 300ms;
     config.timings.beforeErase = 300ms;
     FaultServer server(std::move(config));
@@ -93,10 +93,13 @@ TEST(ConnectionReset, LockIsReleasedAndTheNextUnitIsServed) {
         stored += 2;
         EXPECT_EQ(FilesEndingWith(server.DataDir(), ".sve").size(), std::size_t(stored));
     }
-    // RST2 took the lock twice (its status, then the analysis that failed) and left it twice.
+    // The analysis and its repeats run without the lock: RST2 took it for its status only, RST3
+    // also to count its reading, before the erase.
     const std::string lock = server.Log("lock.txt");
     EXPECT_EQ(CountOf(lock, "\nRST2 wejscie do blokady"), 1u);
-    EXPECT_EQ(CountOf(lock, "\nRST2 wyjscie z blokady"), 2u);
+    EXPECT_EQ(CountOf(lock, "\nRST2 wyjscie z blokady"), 1u);
+    EXPECT_EQ(CountOf(lock, "\nRST3 wejscie do blokady"), 2u);
+    EXPECT_EQ(CountOf(lock, "\nRST3 wyjscie z blokady"), 2u);
 }
 
 }  // namespace

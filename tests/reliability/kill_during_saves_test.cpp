@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/safe_replace.h"
 #include "register/current_state_file.h"
 #include "register/current_state_saver.h"
 #include "register/working_table_load.h"
@@ -201,7 +202,8 @@ TEST(KillDuringSaves, CurrentStateFileStaysWholeThroughFiftyKills) {
     // Temporary files of saves that a kill cut short are left beside the file; count them.
     std::size_t leftovers = 0;
     for (const auto& entry : fs::directory_iterator(scratch.path())) {
-        leftovers += entry.path().filename().string().rfind("Aktualne.txt.", 0) == 0;
+        leftovers += entry.path().filename().string().rfind(
+                         "Aktualne.txt" + std::string(kReplacementMarker), 0) == 0;
     }
     RecordProperty("confirmed_saves", int(confirmationsTotal));
     RecordProperty("temporary_files_left", int(leftovers));

@@ -18,6 +18,7 @@
 #include "connection/server_core.h"
 #include "scratch_dir.h"
 #include "unit-sim/simulated_unit.h"
+#include "wait_until.h"
 
 namespace serwer::test {
 
@@ -43,19 +44,6 @@ inline Timings FaultTimings() {
 
 inline bool Contains(const std::string& haystack, const std::string& needle) {
     return haystack.find(needle) != std::string::npos;
-}
-
-// Polls `done` until it holds or `limit` passes; the result of the last poll.
-inline bool WaitUntil(const std::function<bool()>& done,
-                      std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return done();
-        }
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
 }
 
 // Files under `dir` (recursively) whose name ends with `suffix`.

@@ -17,7 +17,7 @@ namespace serwer::unit_sim {
 
 using UnitId = std::array<std::uint8_t, status_field::kUnitIdWidth>;
 
-// The unit's own clock (winter time all year); year counted after 2000. Values are written as
+// The unit's own clock, which runs in UTC; year counted after 2000. Values are written as
 // BCD without a calendar check, so an impossible date (day 0, hour 24) can be sent on purpose.
 struct UnitTime {
     int day = 15;

@@ -71,6 +71,13 @@ int RunReportCommand(int argc, char** argv) {
         std::fprintf(stderr, "Nie można otworzyć pliku %s\n", inputPath.c_str());
         return kExitFailed;
     }
+    if (!read.headerSeen || read.headerBad) {
+        std::fprintf(stderr,
+                     "Plik %s nie jest plikiem stanu pojazdów (brak nagłówka z kolumną "
+                     "Nazwa)\n",
+                     inputPath.c_str());
+        return kExitFailed;
+    }
     if (!read.Whole()) {
         // The report still lists every row that could be read, as the window would.
         std::fprintf(stderr, "Plik %s przeczytany częściowo: %zu wierszy, %zu błędnych\n",

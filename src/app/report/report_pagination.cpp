@@ -2,7 +2,8 @@
 
 namespace serwer {
 
-std::vector<BandPlacement> PlaceBands(std::span<const PagedBand> bands, double bodyHeight) {
+std::vector<BandPlacement> PlaceBands(std::span<const PagedBand> bands, double bodyHeight,
+                                      double titlesHeight) {
     std::vector<BandPlacement> placements;
     placements.reserve(bands.size());
     int page = 0;
@@ -14,11 +15,14 @@ std::vector<BandPlacement> PlaceBands(std::span<const PagedBand> bands, double b
             needed += bands[k + 1].height;
         }
         // On an empty page the band goes in whatever its size: a new page would be no larger.
+        const bool repeatTitles = bands[i].underColumnTitles;
+        bool afterTitles = false;
         if (top > 0 && top + needed > bodyHeight) {
             ++page;
-            top = 0;
+            top = repeatTitles ? titlesHeight : 0;
+            afterTitles = repeatTitles;
         }
-        placements.push_back({page, top});
+        placements.push_back({page, top, afterTitles});
         top += bands[i].height;
     }
     return placements;

@@ -149,6 +149,12 @@ public:
                   ReportFont(kPageNumberPoints, false));
     }
 
+    // The column titles, also repeated at the top of a page a list runs onto.
+    void PaintColumnTitles(double top) {
+        PaintCells(top, kColumnTitleRow, ReportFont(kTextPoints, true), &kColumnTitleFill,
+                   [](std::size_t i) { return ToQString(kReportColumns[i].title); });
+    }
+
 private:
     double X(double mm) const { return mm * dotsPerMmX_; }
     double Y(double mm) const { return mm * dotsPerMmY_; }
@@ -185,11 +191,6 @@ private:
                       ToQtAlignment(kReportColumns[i].alignment), font);
             left += columnWidths_[i];
         }
-    }
-
-    void PaintColumnTitles(double top) {
-        PaintCells(top, kColumnTitleRow, ReportFont(kTextPoints, true), &kColumnTitleFill,
-                   [](std::size_t i) { return ToQString(kReportColumns[i].title); });
     }
 
     // ReportTitle1: the title on the left, today's date on the right, then the column titles.
@@ -259,9 +260,11 @@ int PaintSummaryReport(QPagedPaintDevice& device, const SummaryReport& report,
             band.kind == BandKind::Line && band.line + 1 == band.list->lines.size();
         const bool keep =
             band.kind == BandKind::Title || band.kind == BandKind::Heading || lastLine;
-        sizes.push_back({BandHeight(band.kind), keep});
+        const bool underTitles = band.kind == BandKind::Line || band.kind == BandKind::Count;
+        sizes.push_back({BandHeight(band.kind), keep, underTitles});
     }
-    const std::vector<BandPlacement> placements = PlaceBands(sizes, pages.BodyHeight());
+    const std::vector<BandPlacement> placements =
+        PlaceBands(sizes, pages.BodyHeight(), kColumnTitleRow);
     const int pageCount = PageCount(placements);
 
     bool anyPainted = false;
@@ -273,6 +276,9 @@ int PaintSummaryReport(QPagedPaintDevice& device, const SummaryReport& report,
         }
         for (; next < bands.size() && placements[next].page == page; ++next) {
             if (paint) {
+                if (placements[next].afterRepeatedTitles) {
+                    pages.PaintColumnTitles(0);
+                }
                 pages.PaintBand(bands[next], placements[next].top);
             }
         }

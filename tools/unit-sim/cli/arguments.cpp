@@ -100,8 +100,8 @@ std::vector<int> NumberList(const std::string& option, const std::string& value,
 
 UnitTime UnitTimeOf(std::chrono::system_clock::time_point now) {
     using namespace std::chrono;
-    // The unit's clock keeps winter time (UTC+1) all year.
-    const auto local = floor<minutes>(now) + hours(1);
+    // The unit's clock runs in UTC; the server adds one hour, or two in summer.
+    const auto local = floor<minutes>(now);
     const auto day = floor<days>(local);
     const year_month_day date(day);
     const hh_mm_ss time(local - day);
@@ -184,7 +184,8 @@ const std::vector<OptionInfo>& Options() {
              s.command.unit.status.unitId = *id;
          }},
         {"time", "'YYYY-MM-DD HH:MM'", kAllCmds, "Status record",
-         "the unit's clock, winter time (now, in UTC+1)",
+         "the unit's clock, which runs in UTC (now, in UTC); the server shows it one hour later, "
+         "two in summer",
          [](S& s, V v) { s.command.unit.status.time = ParseTime("time", v); }},
         {"lat", "DEGREES", kAllCmds, "Status record",
          "latitude in decimal degrees, negative for south (52.20575)",

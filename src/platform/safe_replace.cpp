@@ -1,0 +1,152 @@
+#include "platform/safe_replace.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/errors.h"
+
+namespace serwer {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr mode_t kNewFileMode = 0644;
+constexpr std::size_t kRandomLength = 6;  // what mkostemp puts in place of "XXXXXX"
+constexpr int kMaxLinkDepth = 40;         // as the kernel's own limit for a path
+
+[[noreturn]] void Fail(const std::string& path, int error) {
+    throw SerwerError("Nie można zapisać pliku " + path + " : " +
+                      std::system_category().message(error));
+}
+
+// The file a chain of symbolic links ends in; `path` itself when it is no link.
+std::string FinalTarget(const std::string& path) {
+    fs::path current = path;
+    std::error_code error;
+    for (int depth = 0; depth < kMaxLinkDepth && fs::is_symlink(current, error); ++depth) {
+        const fs::path target = fs::read_symlink(current, error);
+        if (error) {
+            break;
+        }
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    return current.string();
+}
+
+std::string DirectoryOf(const std::string& path) {
+    const fs::path parent = fs::path(path).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
+
+// 0 when every byte reached the file at `offset` on.
+int WriteAll(int fd, std::string_view bytes) {
+    for (off_t offset = 0; !bytes.empty();) {
+        const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), offset);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        bytes.remove_prefix(std::size_t(written));
+        offset += written;
+    }
+    return 0;
+}
+
+int FlushDirectory(const std::string& directory) {
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    const int result = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return result;
+}
+
+// The fallback: the new content over the old, then the length cut to it, then flushed. The file
+// is never emptied first, so a failure leaves at worst old bytes after new ones.
+void RewriteInPlace(const std::string& path, const std::string& shownPath,
+                    std::string_view content) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        Fail(shownPath, errno);
+    }
+    int error = WriteAll(fd, content);
+    if (error == 0 && ::ftruncate(fd, off_t(content.size())) != 0) {
+        error = errno;
+    }
+    if (error == 0 && ::fsync(fd) != 0) {
+        error = errno;
+    }
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        Fail(shownPath, error);
+    }
+}
+
+}  // namespace
+
+void ReplaceFile(const std::string& shownPath, std::string_view content, ReplaceFallback fallback) {
+    const std::string path = FinalTarget(shownPath);
+    struct stat old {};
+    const bool exists = ::stat(path.c_str(), &old) == 0;
+    const mode_t mode = exists ? (old.st_mode & 07777) : kNewFileMode;
+
+    std::string temporary = path + std::string(kReplacementMarker) + "XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (fallback == ReplaceFallback::kInPlace && exists && ::access(path.c_str(), W_OK) == 0) {
+            RewriteInPlace(path, shownPath, content);
+            return;
+        }
+        Fail(shownPath, error);
+    }
+    // mkostemp makes the file private; the replacement keeps the old file's permissions.
+    int error = ::fchmod(fd, mode) == 0 ? 0 : errno;
+    if (error == 0) {
+        error = WriteAll(fd, content);
+    }
+    if (error == 0 && ::fsync(fd) != 0) {
+        error = errno;
+    }
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        Fail(shownPath, error);
+    }
+    // Only a flushed directory keeps the rename over a power cut.
+    if (const int dirError = FlushDirectory(DirectoryOf(path)); dirError != 0) {
+        Fail(shownPath, dirError);
+    }
+}
+
+void RemoveStaleReplacements(const std::string& shownPath) {
+    const std::string path = FinalTarget(shownPath);
+    const std::string prefix = fs::path(path).filename().string() + std::string(kReplacementMarker);
+    std::error_code error;
+    for (fs::directory_iterator it(DirectoryOf(path), error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        std::error_code ignored;
+        if (name.size() == prefix.size() + kRandomLength && name.starts_with(prefix) &&
+            it->is_regular_file(ignored)) {
+            fs::remove(it->path(), ignored);
+        }
+    }
+}
+
+}  // namespace serwer
