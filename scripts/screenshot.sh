@@ -35,6 +35,8 @@ cp "$build/src/app/serwer" "$work/serwer"
 printf '[Ustawienia]\r\nKatalog=dane\r\nPort=%s\r\nparametr=start\r\nOdpytywac=1\r\nGodzina=5\r\n' \
   "$port" >"$work/serwer.ini"
 export QT_QPA_PLATFORM=offscreen
+# As the README's service runs it: the window's clock in Polish time, like the units' times.
+export TZ=Europe/Warsaw
 
 wait_for_log() {
   for _ in $(seq 1 200); do
@@ -52,25 +54,27 @@ server_pid=$!
 wait_for_log
 
 sim="$build/tools/unit-sim/unit-sim"
-now="$(date '+%Y-%m-%d')"
+# The units' clocks run in UTC; the grid shows their times shifted to Polish time, a few minutes
+# before the window's clock.
+ago() { date -u -d "-$1 min" '+%Y-%m-%d %H:%M'; }
 common=(--port "$port" --quiet)
 pids=()
 # Two units give their memory (a reading is due: never read before), the rest only report.
-"$sim" unit "${common[@]}" --reg WX12345 --id 0011223344556677 --time "$now 08:12" \
+"$sim" unit "${common[@]}" --reg WX12345 --id 0011223344556677 --time "$(ago 2)" \
   --lat 52.2297 --lon 21.0122 --speed 54.20 --driver 017 --engine --urz1 --fuel 62 \
   --mileage 128400 --last-page 40 >/dev/null & pids+=($!)
-"$sim" unit "${common[@]}" --reg WI7788K --id 00A1B2C3D4E5F601 --time "$now 08:05" \
+"$sim" unit "${common[@]}" --reg WI7788K --id 00A1B2C3D4E5F601 --time "$(ago 9)" \
   --lat 52.4064 --lon 16.9252 --speed 0 --fuel 35 --mileage 98700 --last-page 20 \
   >/dev/null & pids+=($!)
-"$sim" status "${common[@]}" --reg KR4410C --id 00A1B2C3D4E5F602 --time "$now 07:58" \
+"$sim" status "${common[@]}" --reg KR4410C --id 00A1B2C3D4E5F602 --time "$(ago 16)" \
   --lat 50.0647 --lon 19.9450 --speed 81.35 --driver 102 --engine --urz2 --fuel 80 \
   --mileage 45300 >/dev/null & pids+=($!)
-"$sim" status "${common[@]}" --reg GD2231A --id 00A1B2C3D4E5F603 --time "$now 07:41" \
+"$sim" status "${common[@]}" --reg GD2231A --id 00A1B2C3D4E5F603 --time "$(ago 33)" \
   --lat 54.3520 --lon 18.6466 --speed 0.4 --fuel 12 --mileage 312000 >/dev/null & pids+=($!)
-"$sim" status "${common[@]}" --reg PO55120 --id 00A1B2C3D4E5F604 --time "$now 08:10" \
+"$sim" status "${common[@]}" --reg PO55120 --id 00A1B2C3D4E5F604 --time "$(ago 4)" \
   --lat 51.1079 --lon 17.0385 --speed 33.10 --driver 045 --engine --urz1 --urz3 --fuel 47 \
   --mileage 7650 --new-layout >/dev/null & pids+=($!)
-"$sim" status "${common[@]}" --reg LU9032B --id 00A1B2C3D4E5F605 --time "$now 06:55" \
+"$sim" status "${common[@]}" --reg LU9032B --id 00A1B2C3D4E5F605 --time "$(ago 79)" \
   --lat 51.2465 --lon 22.5684 --gps V --fuel 90 --mileage 201500 >/dev/null & pids+=($!)
 for pid in "${pids[@]}"; do
   wait "$pid" || echo "screenshot: a simulated unit ended with an error" >&2

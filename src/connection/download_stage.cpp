@@ -18,7 +18,6 @@
 #include "platform/append_log.h"
 #include "platform/cp1250.h"
 #include "platform/errors.h"
-#include "platform/thread_priority.h"
 
 namespace serwer {
 namespace {
@@ -31,7 +30,6 @@ constexpr std::size_t kMaxDownloadText = 4 * 1024 * 1024;
 
 void ConnectionHandler::DownloadStage() {
     const Timings& timings = core_.Config().timings;
-    LowerCurrentThreadPriority();  // other units' status records come first
     RequestDownload(record_.Field<status_field::kUnitId, status_field::kUnitIdWidth>(), connection_,
                     timings);
     AppendLog(Utf8ToCp1250("pytamy licencją : ") + rawRegistration_, vehicleLog_);
