@@ -20,53 +20,19 @@
 #include "qt_application.h"
 #include "register/current_state_file.h"
 #include "scratch_dir.h"
+#include "scripted_prompter.h"
+#include "short_timings.h"
+#include "wait_until.h"
 
 namespace serwer::test {
 
-class ScriptedPrompter final : public Prompter {
-public:
-    bool AskYesNo(const std::string& text) override {
-        questions.push_back(text);
-        if (answers.empty()) {
-            ADD_FAILURE() << "unexpected question: " << text;
-            return false;
-        }
-        const bool answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    void ShowError(const std::string& text) override { errors.push_back(text); }
-    void ShowMessage(const std::string& text) override { messages.push_back(text); }
-
-    std::deque<bool> answers;
-    std::vector<std::string> questions;
-    std::vector<std::string> errors;
-    std::vector<std::string> messages;
-};
-
-inline Timings ShortTimings() {
-    using ms = std::chrono::milliseconds;
-    Timings t;
-    t.connectionDeadline = ms(5000);
-    t.closePause = ms(20);
-    t.receivePoll = ms(10);
-    t.lockPollInterval = ms(5);
-    t.lockPollAttempts = 3;
-    return t;
-}
-
 // Runs the event loop until `condition` holds or the time is up.
-inline bool WaitFor(const std::function<bool()>& condition,
-                    std::chrono::milliseconds limit = std::chrono::seconds(15)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
+[[nodiscard]] inline bool WaitFor(const std::function<bool()>& condition,
+                                  std::chrono::milliseconds limit = std::chrono::seconds(15)) {
+    return WaitUntil(condition, limit, [] {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+        SleepBriefly();
+    });
 }
 
 class MainWindowTest : public ::testing::Test {

@@ -10,25 +10,11 @@
 #include "connection/server_core.h"
 #include "register/current_state_file.h"
 #include "scratch_dir.h"
+#include "short_timings.h"
 #include "unit-sim/simulated_unit.h"
+#include "wait_until.h"
 
 namespace serwer::test {
-
-inline Timings ShortTimings() {
-    using ms = std::chrono::milliseconds;
-    Timings t;
-    t.connectionDeadline = ms(5000);
-    t.closePause = ms(20);
-    t.receivePoll = ms(10);
-    t.beforeDownloadRequest = ms(5);
-    t.afterDownloadRequest = ms(5);
-    t.pageRepeatDeadline = ms(2000);
-    t.beforePageRepeat = ms(20);
-    t.beforeErase = ms(20);
-    t.eraseDeadline = ms(1000);
-    t.idleLimit = ms(3000);
-    return t;
-}
 
 class ServerFixture : public ::testing::Test {
 protected:
@@ -58,10 +44,8 @@ protected:
     }
 
     void WaitUntilNoConnections() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (core_->OpenConnectionCount() > 0 && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        EXPECT_TRUE(WaitUntil([this] { return core_->OpenConnectionCount() == 0; }))
+            << "the server still holds connections";
     }
 
     std::string Log(const std::string& name) const { return ReadFileBytes(dir_.path() / name); }

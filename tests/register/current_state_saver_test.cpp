@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <sstream>
 #include <thread>
@@ -56,6 +59,65 @@ TEST(CurrentStateSaver, EveryWriterFindsItsChangeInTheFile) {
         writer.join();
     }
     EXPECT_EQ(RowsInFile(dir.path()), std::size_t(kWriters * kRecords));
+}
+
+// The mileage of the one row in the file; -1 while there is none.
+std::int64_t CounterInFile(const std::filesystem::path& dir) {
+    std::istringstream in(ReadFileBytes(dir / "Aktualne.txt"));
+    std::int64_t value = -1;
+    ReadCurrentState(in, VehicleTable::Working,
+                     [&](VehicleRow&& row) { value = row.przebieg.value_or(-1); });
+    return value;
+}
+
+TEST(CurrentStateSaver, TheFileNeverGoesBackToAnOlderTable) {
+    // Writers raise one counter, then save: grouped after the lock, or under it as after a
+    // reading. Snapshots taken in one order may reach the disk in another; an older one must
+    // never replace a newer one, so a reader of the file sees the counter only grow.
+    ScratchDir dir;
+    TableLock lock;
+    CurrentStateSaver saver(lock, dir.path().string());
+    lock.Take()->Append(Named("LICZNIK")).przebieg = 0;
+    constexpr int kWriters = 8;
+    constexpr int kRaises = 40;
+    std::atomic<bool> done{false};
+    std::atomic<std::int64_t> wentBack{-1};
+    std::thread reader([&] {
+        std::int64_t seen = -1;
+        while (!done.load()) {
+            const std::int64_t now = CounterInFile(dir.path());
+            if (now < seen) {
+                wentBack = seen;
+            }
+            seen = std::max(seen, now);
+        }
+    });
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([&, w] {
+            for (int i = 0; i < kRaises; ++i) {
+                TableGuard guard = lock.TakeForWriting();
+                VehicleRow* row = guard->Find("LICZNIK");
+                const std::int32_t mine = row->przebieg.value_or(0) + 1;
+                row->przebieg = mine;
+                if ((w + i) % 3 == 0) {
+                    saver.SaveLocked(guard.Table());
+                    guard.Release();
+                } else {
+                    guard.Release();
+                    saver.SaveChanges();
+                }
+                ASSERT_GE(CounterInFile(dir.path()), mine) << "a writer's save was undone";
+            }
+        });
+    }
+    for (auto& writer : writers) {
+        writer.join();
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(wentBack.load(), -1) << "the file went back from " << wentBack.load();
+    EXPECT_EQ(CounterInFile(dir.path()), kWriters * kRaises);
 }
 
 TEST(CurrentStateSaver, FailedSaveReachesTheWriterAndALaterOneSucceeds) {

@@ -11,6 +11,7 @@
 #include "platform/safe_replace.h"
 #include "register/current_state_file.h"
 #include "scratch_dir.h"
+#include "short_timings.h"
 
 namespace serwer {
 namespace {
@@ -31,7 +32,7 @@ private:
 };
 
 Timings ShortTimings(int attempts) {
-    Timings timings;
+    Timings timings = test::ShortTimings();
     timings.lockPollInterval = 2ms;
     timings.lockPollAttempts = attempts;
     return timings;

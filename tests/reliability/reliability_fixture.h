@@ -17,6 +17,7 @@
 
 #include "connection/server_core.h"
 #include "scratch_dir.h"
+#include "short_timings.h"
 #include "unit-sim/simulated_unit.h"
 #include "wait_until.h"
 
@@ -26,19 +27,12 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 inline Timings FaultTimings() {
-    using ms = std::chrono::milliseconds;
-    Timings t;
-    t.connectionDeadline = ms(20000);
-    t.closePause = ms(20);
-    t.receivePoll = ms(10);
-    t.beforeDownloadRequest = ms(5);
-    t.afterDownloadRequest = ms(5);
+    Timings t = ShortTimings();
+    t.connectionDeadline = std::chrono::seconds(20);
     // Long limits: a fault must be noticed by itself, never by running into these.
-    t.pageRepeatDeadline = ms(30000);
-    t.beforePageRepeat = ms(20);
-    t.beforeErase = ms(20);
-    t.eraseDeadline = ms(30000);
-    t.idleLimit = ms(5000);
+    t.pageRepeatDeadline = std::chrono::seconds(30);
+    t.eraseDeadline = std::chrono::seconds(30);
+    t.idleLimit = std::chrono::seconds(5);
     return t;
 }
 
