@@ -15,12 +15,6 @@ constexpr int kHeight = 192;
 
 }  // namespace
 
-void ResetReadingBookkeeping(VehicleRow& row) {
-    row.odczyt.reset();
-    row.probaOdczytu.reset();
-    row.licznikOdczytow = 0;
-}
-
 TConfirmationWindow::TConfirmationWindow(TableLock& lock, Prompter& prompter,
                                          CurrentStateSaver& saver, QWidget* parent)
     : QDialog(parent, Qt::Tool),

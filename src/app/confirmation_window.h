@@ -28,7 +28,6 @@ public:
 
     // Button1 "Wykonaj".
     void Execute();
-    bool Waiting() const { return change_.Running(); }
 
     void reject() override;
 
@@ -54,8 +53,5 @@ private:
     QPushButton* button2_;
     BackgroundTableChange change_;
 };
-
-// Clears what makes a reading due at once: ODCZYT, PROBA_ODCZYTU and LICZNIK_ODCZYTOW.
-void ResetReadingBookkeeping(VehicleRow& row);
 
 }  // namespace serwer

@@ -17,7 +17,6 @@
 #include "app/hour_radio_group.h"
 #include "app/odpytaj_jeden_window.h"
 #include "app/odpytaj_wszystkie_window.h"
-#include "app/port_text.h"
 #include "app/report/summary_report_window.h"
 #include "app/vehicle_grid.h"
 #include "connection/log_files.h"
@@ -25,6 +24,7 @@
 #include "platform/cp1250.h"
 #include "platform/writable_directory.h"
 #include "register/data_dir.h"
+#include "register/port_text.h"
 #include "register/settings.h"
 #include "register/working_table_load.h"
 #include "schedule/reading_schedule.h"
@@ -37,12 +37,6 @@ constexpr int kClientWidth = 978;
 constexpr int kClientHeight = 624;
 constexpr int kTimer1Interval = 60000;
 constexpr int kClockInterval = 1000;
-
-QString ClockText(DateTime now) {
-    const DateTimeParts p = SplitDateTime(now);
-    return QString::asprintf("%04d-%02d-%02d  %02d:%02d:%02d", p.year, p.month, p.day, p.hour,
-                             p.minute, p.second);
-}
 
 }  // namespace
 
@@ -71,7 +65,7 @@ TfrmMain::TfrmMain(MainWindowSetup setup, QWidget* parent)
     connect(btOdczytajTeraz_, &QPushButton::clicked, this, &TfrmMain::ShowOdpytajWszystkie);
     connect(button3_, &QPushButton::clicked, this, &TfrmMain::ShowOdpytajJeden);
     connect(button5_, &QPushButton::clicked, this,
-            [this]() { ShowSummaryReport(this, display_, clock_.Now()); });
+            [this]() { ShowSummaryReport(this, prompter_, display_, clock_.Now()); });
     connect(cbKasuj_, &QCheckBox::toggled, this, &TfrmMain::WriteLiveOptions);
     connect(cbOdbieraj_, &QCheckBox::toggled, this, &TfrmMain::WriteLiveOptions);
     connect(rgGodzina_, &THourRadioGroup::itemIndexChanged, this, &TfrmMain::WriteLiveOptions);
@@ -340,7 +334,7 @@ void TfrmMain::ShowOdpytajJeden() {
 }
 
 void TfrmMain::ShowClock() {
-    jvClock1_->setText(ClockText(clock_.Now()));
+    jvClock1_->setText(QString::fromStdString(FormatClockTime(clock_.Now())));
 }
 
 void TfrmMain::PostText(QLabel* label, const std::string& text) {

@@ -24,6 +24,8 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 
+class QLayout;
+
 namespace serwer {
 
 class THourRadioGroup;
@@ -113,6 +115,11 @@ protected:
 
 private:
     void BuildControls();
+    QWidget* BuildSettingsGroup();
+    QLayout* BuildServerControls(QWidget* settings);
+    QLayout* BuildCounters(QWidget* settings);
+    QLayout* BuildReadingControls(QWidget* settings);
+    QWidget* BuildBottomPanel();
     void CentreOnScreen();
     void FormCreate();
     void FormShow();

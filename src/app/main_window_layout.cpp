@@ -45,9 +45,33 @@ QLabel* ValueLabel(const QString& text, QWidget* parent) {
 }  // namespace
 
 void TfrmMain::BuildControls() {
-    // 1. Settings group.
-    auto* settings = Named(new QGroupBox(QStringLiteral("Ustawienia"), this), "gbUstawienia");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 6, 8, 8);
+    layout->setSpacing(6);
+    layout->addWidget(BuildSettingsGroup());
+    grid_ = Named(new VehicleGrid(display_, this), "DBGridEH1");
+    layout->addWidget(grid_, 1);
+    layout->addWidget(BuildBottomPanel());
+}
 
+// Port, Start/Stop and the two check boxes; the counters; the reading hour; the read requests,
+// the planned reading and the clock: side by side.
+QWidget* TfrmMain::BuildSettingsGroup() {
+    auto* settings = Named(new QGroupBox(QStringLiteral("Ustawienia"), this), "gbUstawienia");
+    rgGodzina_ = Named(new THourRadioGroup(QStringLiteral("Godzina odbierania danych"), settings),
+                       "rgGodzina");
+    rgGodzina_->SetItemIndex(0);
+
+    auto* settingsLayout = new QHBoxLayout(settings);
+    settingsLayout->setSpacing(14);
+    settingsLayout->addLayout(BuildServerControls(settings));
+    settingsLayout->addLayout(BuildCounters(settings));
+    settingsLayout->addWidget(rgGodzina_);
+    settingsLayout->addLayout(BuildReadingControls(settings));
+    return settings;
+}
+
+QLayout* TfrmMain::BuildServerControls(QWidget* settings) {
     edPort_ = Named(new QLineEdit(QStringLiteral("4500"), settings), "edPort");
     edPort_->setMaximumWidth(80);
     button1_ = Named(new QPushButton(QStringLiteral("Start"), settings), "Button1");
@@ -66,7 +90,10 @@ void TfrmMain::BuildControls() {
     server->addWidget(cbKasuj_, 2, 0, 1, 2);
     server->addWidget(cbOdbieraj_, 3, 0, 1, 2);
     server->setRowStretch(4, 1);
+    return server;
+}
 
+QLayout* TfrmMain::BuildCounters(QWidget* settings) {
     lbIlosc_ = Named(ValueLabel(QStringLiteral("0"), settings), "lbIlosc");
     lbWontki_ = Named(ValueLabel(QStringLiteral("0"), settings), "lbWontki");
     auto* counters = new QGridLayout;
@@ -77,11 +104,10 @@ void TfrmMain::BuildControls() {
     counters->addWidget(lbWontki_, 1, 1);
     counters->setColumnStretch(1, 1);
     counters->setRowStretch(2, 1);
+    return counters;
+}
 
-    rgGodzina_ = Named(new THourRadioGroup(QStringLiteral("Godzina odbierania danych"), settings),
-                       "rgGodzina");
-    rgGodzina_->SetItemIndex(0);
-
+QLayout* TfrmMain::BuildReadingControls(QWidget* settings) {
     btOdczytajTeraz_ =
         Named(new QPushButton(QStringLiteral("Odczytaj wszystkie auta teraz"), settings),
               "btOdczytajTeraz");
@@ -108,18 +134,11 @@ void TfrmMain::BuildControls() {
     reading->addLayout(plan);
     reading->addStretch();
     reading->addWidget(jvClock1_);
+    return reading;
+}
 
-    auto* settingsLayout = new QHBoxLayout(settings);
-    settingsLayout->setSpacing(14);
-    settingsLayout->addLayout(server);
-    settingsLayout->addLayout(counters);
-    settingsLayout->addWidget(rgGodzina_);
-    settingsLayout->addLayout(reading);
-
-    // 2. The vehicle grid.
-    grid_ = Named(new VehicleGrid(display_, this), "DBGridEH1");
-
-    // 3. Bottom panel.
+// The server's state, the version, the service-mode label and the two buttons of the bottom.
+QWidget* TfrmMain::BuildBottomPanel() {
     auto* bottom = Named(new QFrame(this), "pnDolny");
     bottom->setFrameShape(QFrame::StyledPanel);
     lbNieaktywny_ =
@@ -137,29 +156,23 @@ void TfrmMain::BuildControls() {
     state->addWidget(lbNieaktywny_, 0, 0);
     state->addWidget(lbAktywny_, 0, 0);
     state->setColumnMinimumWidth(0, lbNieaktywny_->sizeHint().width());
+    auto* version = new QHBoxLayout;
+    version->setSpacing(0);
+    version->addWidget(new QLabel(QStringLiteral("Wersja : "), bottom));
+    version->addWidget(lbWersja_);
 
     auto* bottomLayout = new QHBoxLayout(bottom);
     bottomLayout->setContentsMargins(10, 6, 10, 6);
     bottomLayout->setSpacing(12);
     bottomLayout->addLayout(state);
     bottomLayout->addSpacing(20);
-    auto* version = new QHBoxLayout;
-    version->setSpacing(0);
-    version->addWidget(new QLabel(QStringLiteral("Wersja : "), bottom));
-    version->addWidget(lbWersja_);
     bottomLayout->addLayout(version);
     bottomLayout->addSpacing(20);
     bottomLayout->addWidget(lbSerwisowa_);
     bottomLayout->addStretch();
     bottomLayout->addWidget(button5_);
     bottomLayout->addWidget(button4_);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 6, 8, 8);
-    layout->setSpacing(6);
-    layout->addWidget(settings);
-    layout->addWidget(grid_, 1);
-    layout->addWidget(bottom);
+    return bottom;
 }
 
 }  // namespace serwer

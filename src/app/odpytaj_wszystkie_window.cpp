@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "register/current_state_saver.h"
+#include "schedule/read_requests.h"
 
 namespace serwer {
 

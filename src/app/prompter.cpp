@@ -25,10 +25,6 @@ void MessageBoxPrompter::ShowError(const std::string& text) {
     QMessageBox::critical(parent_, ApplicationTitle(), QString::fromStdString(text));
 }
 
-void MessageBoxPrompter::ShowMessage(const std::string& text) {
-    QMessageBox::information(parent_, ApplicationTitle(), QString::fromStdString(text));
-}
-
 bool ConsolePrompter::AskYesNo(const std::string& text) {
     std::fprintf(stderr, "serwer: %s [No]\n", text.c_str());
     return false;
@@ -36,10 +32,6 @@ bool ConsolePrompter::AskYesNo(const std::string& text) {
 
 void ConsolePrompter::ShowError(const std::string& text) {
     std::fprintf(stderr, "serwer: error: %s\n", text.c_str());
-}
-
-void ConsolePrompter::ShowMessage(const std::string& text) {
-    std::fprintf(stderr, "serwer: %s\n", text.c_str());
 }
 
 }  // namespace serwer

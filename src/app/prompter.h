@@ -13,7 +13,6 @@ public:
     // A question with the buttons Yes and No; true for Yes.
     virtual bool AskYesNo(const std::string& text) = 0;
     virtual void ShowError(const std::string& text) = 0;
-    virtual void ShowMessage(const std::string& text) = 0;
 };
 
 // The operator's message boxes.
@@ -24,7 +23,6 @@ public:
 
     bool AskYesNo(const std::string& text) override;
     void ShowError(const std::string& text) override;
-    void ShowMessage(const std::string& text) override;
 
 private:
     QWidget* parent_;
@@ -36,7 +34,6 @@ class ConsolePrompter final : public Prompter {
 public:
     bool AskYesNo(const std::string& text) override;
     void ShowError(const std::string& text) override;
-    void ShowMessage(const std::string& text) override;
 };
 
 }  // namespace serwer

@@ -50,7 +50,6 @@ public:
     // Every save of "Aktualne.txt" goes through it.
     CurrentStateSaver& Saver() { return saver_; }
     const ServerConfig& Config() const { return config_; }
-    ServerObserver& Observer() { return observer_; }
 
     // The lbPlanOdczytu text for the current reading hour.
     std::string PlannedReadingText() const;

@@ -64,6 +64,20 @@ std::string FormatPositionTime(DateTime value) {
     return text;
 }
 
+std::string FormatFileMonth(int year, int month) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4d_%.2d_", year, month);
+    return text;
+}
+
+std::string FormatClockTime(DateTime value) {
+    const auto p = SplitDateTime(value);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d  %02d:%02d:%02d", p.year, p.month, p.day,
+                  p.hour, p.minute, p.second);
+    return text;
+}
+
 std::string FormatFileTime(DateTime value) {
     const auto p = SplitDateTime(value);
     char text[32];

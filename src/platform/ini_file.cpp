@@ -12,6 +12,7 @@
 
 #include "platform/cp1250.h"
 #include "platform/safe_replace.h"
+#include "platform/system_error_text.h"
 
 namespace serwer {
 namespace {
@@ -68,10 +69,6 @@ std::optional<KeyValue> SplitKeyLine(std::string_view line) {
         return std::nullopt;
     }
     return KeyValue{Trim(trimmed.substr(0, eq)), Trim(trimmed.substr(eq + 1))};
-}
-
-std::string SystemErrorText(int error) {
-    return std::strerror(error);
 }
 
 }  // namespace

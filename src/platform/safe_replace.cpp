@@ -6,9 +6,9 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <system_error>
 
 #include "platform/errors.h"
+#include "platform/system_error_text.h"
 
 namespace serwer {
 namespace {
@@ -20,8 +20,7 @@ constexpr std::size_t kRandomLength = 6;  // what mkostemp puts in place of "XXX
 constexpr int kMaxLinkDepth = 40;         // as the kernel's own limit for a path
 
 [[noreturn]] void Fail(const std::string& path, int error) {
-    throw SerwerError("Nie można zapisać pliku " + path + " : " +
-                      std::system_category().message(error));
+    throw SerwerError("Nie można zapisać pliku " + path + " : " + SystemErrorText(error));
 }
 
 // The file a chain of symbolic links ends in; `path` itself when it is no link.

@@ -9,6 +9,8 @@
 #include <climits>
 #include <system_error>
 
+#include "platform/system_error_text.h"
+
 namespace serwer {
 namespace {
 
@@ -20,10 +22,6 @@ constexpr std::size_t kReceiveChunk = 4096;
 // At most this much is taken in by one wait, so a peer that sends without pause cannot make a
 // single call hold an unbounded amount before the caller looks at it.
 constexpr std::size_t kMaxDrain = 256 * 1024;
-
-std::string OsMessage(int error) {
-    return std::system_category().message(error);
-}
 
 int PollMilliseconds(Clock::time_point deadline) {
     const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now()).count();
@@ -110,7 +108,7 @@ void Connection::Write(std::string_view bytes) {
             if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) {
                 continue;
             }
-            throw ConnectionError("Nie można wysłać danych: " + OsMessage(errno));
+            throw ConnectionError("Nie można wysłać danych: " + SystemErrorText(errno));
         }
         bytes.remove_prefix(static_cast<std::size_t>(sent));
     }
@@ -192,7 +190,7 @@ Connection::Arrival Connection::DrainAvailable() {
             continue;
         } else if (error != EAGAIN && error != EWOULDBLOCK) {
             ended_ = true;
-            endError_ = OsMessage(error);
+            endError_ = SystemErrorText(error);
         }
         break;
     }

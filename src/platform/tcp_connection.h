@@ -73,7 +73,6 @@ public:
     // From any thread (the server's Stop): wakes every wait and read of the connection's thread,
     // which then see a closed connection.
     void Interrupt();
-    bool Interrupted() const { return interrupted_.load(); }
 
 private:
     enum class Arrival { kBytes, kNothing, kEnded };

@@ -12,12 +12,10 @@
 #include <string>
 #include <system_error>
 
+#include "platform/system_error_text.h"
+
 namespace serwer {
 namespace {
-
-std::string OsMessage(int error) {
-    return std::system_category().message(error);
-}
 
 void CloseDescriptor(int& fd) {
     if (fd >= 0) {
@@ -79,7 +77,7 @@ void TcpServer::Start(int port) {
     }
     const auto fail = [port](const char* what, int error) {
         return SerwerError(std::string(what) + " " + std::to_string(port) + ": " +
-                           OsMessage(error));
+                           SystemErrorText(error));
     };
 
     listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);

@@ -5,7 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "platform/system_error_text.h"
 
 namespace serwer {
 
@@ -13,7 +14,7 @@ std::string DirectoryWriteProblem(const std::string& dir) {
     std::string name = (dir.empty() ? std::string(".") : dir) + "/.serwer-proba-zapisu-XXXXXX";
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
-        return std::strerror(errno);
+        return SystemErrorText(errno);
     }
     // A full disk still lets a file be made; a byte shows whether it can hold anything.
     const char byte = '\n';
@@ -21,7 +22,7 @@ std::string DirectoryWriteProblem(const std::string& dir) {
     const int error = errno;
     ::close(fd);
     ::unlink(name.c_str());
-    return written ? std::string() : std::strerror(error);
+    return written ? std::string() : SystemErrorText(error);
 }
 
 }  // namespace serwer

@@ -5,8 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
+
+#include "platform/system_error_text.h"
 
 namespace serwer {
 namespace {
@@ -29,7 +30,7 @@ DataDirLock::DataDirLock(const std::string& dataDir) {
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd_ < 0) {
         throw SerwerError("Nie można utworzyć pliku blokady " + path + " : " +
-                          std::strerror(errno));
+                          SystemErrorText(errno));
     }
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
@@ -43,7 +44,7 @@ DataDirLock::DataDirLock(const std::string& dataDir) {
                                    "); drugi program na tych samych danych nadpisałby "
                                    "Aktualne.txt. Kończę pracę.");
         }
-        throw SerwerError("Nie można zablokować pliku " + path + " : " + std::strerror(error));
+        throw SerwerError("Nie można zablokować pliku " + path + " : " + SystemErrorText(error));
     }
     // Only for the operator's eyes: the lock itself is the flock, not this text.
     const std::string pid = std::to_string(::getpid()) + "\n";

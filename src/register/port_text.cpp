@@ -1,4 +1,4 @@
-#include "app/port_text.h"
+#include "register/port_text.h"
 
 #include <cstdint>
 #include <limits>

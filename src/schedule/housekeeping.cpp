@@ -1,6 +1,5 @@
 #include "schedule/housekeeping.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -18,9 +17,7 @@ std::string MonthTwoBackPattern(DateTime now) {
         month += 12;
         year -= 1;
     }
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4d_%.2d_", year, month);
-    return text;
+    return FormatFileMonth(year, month);
 }
 
 void SviHousekeeping::RemoveOldSviFiles(DateTime now) {

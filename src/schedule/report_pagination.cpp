@@ -1,4 +1,4 @@
-#include "app/report/report_pagination.h"
+#include "schedule/report_pagination.h"
 
 namespace serwer {
 

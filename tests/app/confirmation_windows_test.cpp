@@ -37,15 +37,6 @@ QAbstractButton& ButtonOf(QWidget& window, const char* name) {
     return *window.findChild<QAbstractButton*>(QString::fromLatin1(name));
 }
 
-TEST(ReadOneTemplateTest, NameThenReadingTimeAreFilledIn) {
-    EXPECT_EQ(FillReadOneTemplate(kOdpytajJedenTemplate, "WX1", "15-03-2011 10:20:30"),
-              "Wybrana opcja spowoduje odczytanie danych WX1\r\nw możliwie najkrótszym czasie , "
-              "ostatni odczyt WX1 miał miejsce 15-03-2011 10:20:30");
-    // The second replacement runs over the first result.
-    EXPECT_EQ(FillReadOneTemplate("#AUTO / #DATA_ODCZYTU", "X#DATA_ODCZYTU", "D"), "XD / D");
-    EXPECT_EQ(FillReadOneTemplate("#AUTO", "#AUTO", ""), "#AUTO");
-}
-
 using ConfirmationWindowsTest = MainWindowTest;
 
 TEST_F(ConfirmationWindowsTest, WindowsLookAsDesigned) {
@@ -73,8 +64,6 @@ TEST_F(ConfirmationWindowsTest, ReadOneResetsTheSelectedVehicleAndSaves) {
     Click("Button3");
     TfrmOdpytajJeden& jeden = window.FrmOdpytajJeden();
     ASSERT_TRUE(jeden.isVisible());
-    EXPECT_EQ(jeden.LabelText(),
-              FillReadOneTemplate(kOdpytajJedenTemplate, "WX2", "15-03-2011 10:20:30"));
     EXPECT_EQ(jeden.findChild<QLabel*>("Label1")->text().toStdString(),
               "Wybrana opcja spowoduje odczytanie danych WX2\nw możliwie najkrótszym czasie , "
               "ostatni odczyt WX2 miał miejsce 15-03-2011 10:20:30");
@@ -155,7 +144,6 @@ TEST_F(ConfirmationWindowsTest, WaitingForTheLockKeepsTheWindowResponsive) {
     Click("btOdczytajTeraz");
     TfrmOdpytajWszystkie& wszystkie = window.FrmOdpytajWszystkie();
     ButtonOf(wszystkie, "Button1").click();
-    EXPECT_TRUE(wszystkie.Waiting());
     EXPECT_TRUE(wszystkie.findChild<QLabel*>("lbCzekam")->isVisible());
     EXPECT_EQ(wszystkie.findChild<QLabel*>("lbCzekam")->text().toStdString(), kWaitingForTableText);
     EXPECT_FALSE(ButtonOf(wszystkie, "Button1").isEnabled());
@@ -173,7 +161,7 @@ TEST_F(ConfirmationWindowsTest, WaitingForTheLockKeepsTheWindowResponsive) {
     release.set_value();
     holder.join();
     ASSERT_TRUE(WaitFor([&wszystkie]() { return !wszystkie.isVisible(); }));
-    EXPECT_FALSE(wszystkie.Waiting());
+    EXPECT_TRUE(wszystkie.findChild<QLabel*>("lbCzekam")->isHidden());
     EXPECT_FALSE(window.Core().Lock().LockBusy());
     EXPECT_TRUE(IsReset(SavedRows(DataPath())[0]));
     EXPECT_TRUE(IsReset(window.Display().Rows()[0]));

@@ -15,6 +15,7 @@
 #include "qt_application.h"
 #include "report_pdf_text.h"
 #include "scratch_dir.h"
+#include "scripted_prompter.h"
 
 namespace serwer {
 namespace {
@@ -41,18 +42,23 @@ void Trigger(QWidget& window, const char* action) {
     found->trigger();
 }
 
+QPrintPreviewWidget* Widget(const SummaryReportPreview& preview) {
+    return preview.findChild<QPrintPreviewWidget*>("pwPodglad");
+}
+
 class ReportPreview : public ::testing::Test {
 protected:
     void SetUp() override { test::TestApplication(); }
     test::ScratchDir scratch_;
+    test::ScriptedPrompter prompter_;
 };
 
 TEST_F(ReportPreview, ShowsThePagesOfTheReportAndPagesThrough) {
     const SummaryReport report = PrepareSummaryReport(Vehicles(70), Now());
-    SummaryReportPreview preview(report);
+    SummaryReportPreview preview(report, prompter_);
     const auto pdf = scratch_.path() / "raport.pdf";
     WriteSummaryReportPdf(report, QString::fromStdString(pdf));
-    const int pages = preview.PreviewWidget()->pageCount();
+    const int pages = Widget(preview)->pageCount();
     EXPECT_EQ(pages, test::PdfPages(pdf));
     ASSERT_GE(pages, 3);
 
@@ -60,19 +66,19 @@ TEST_F(ReportPreview, ShowsThePagesOfTheReportAndPagesThrough) {
     ASSERT_NE(pageNumber, nullptr);
     EXPECT_EQ(pageNumber->text().toStdString(), "Strona 1 z " + std::to_string(pages));
     Trigger(preview, "actOstatniaStrona");
-    EXPECT_EQ(preview.PreviewWidget()->currentPage(), pages);
+    EXPECT_EQ(Widget(preview)->currentPage(), pages);
     Trigger(preview, "actPoprzedniaStrona");
-    EXPECT_EQ(preview.PreviewWidget()->currentPage(), pages - 1);
+    EXPECT_EQ(Widget(preview)->currentPage(), pages - 1);
     Trigger(preview, "actPierwszaStrona");
     Trigger(preview, "actNastepnaStrona");
-    EXPECT_EQ(preview.PreviewWidget()->currentPage(), 2);
+    EXPECT_EQ(Widget(preview)->currentPage(), 2);
     EXPECT_EQ(pageNumber->text().toStdString(), "Strona 2 z " + std::to_string(pages));
 
-    const qreal zoom = preview.PreviewWidget()->zoomFactor();
+    const qreal zoom = Widget(preview)->zoomFactor();
     Trigger(preview, "actPowieksz");
-    EXPECT_GT(preview.PreviewWidget()->zoomFactor(), zoom);
+    EXPECT_GT(Widget(preview)->zoomFactor(), zoom);
     Trigger(preview, "actCalaStrona");
-    EXPECT_EQ(preview.PreviewWidget()->zoomMode(), QPrintPreviewWidget::FitInView);
+    EXPECT_EQ(Widget(preview)->zoomMode(), QPrintPreviewWidget::FitInView);
 
     for (const char* name : {"actDrukuj", "actUstawieniaStrony", "actEksportPdf", "actPomniejsz",
                              "actSzerokoscStrony", "actZamknij"}) {
@@ -81,22 +87,22 @@ TEST_F(ReportPreview, ShowsThePagesOfTheReportAndPagesThrough) {
 }
 
 TEST_F(ReportPreview, ExportFollowsThePageSetUp) {
-    SummaryReportPreview preview(PrepareSummaryReport(Vehicles(70), Now()));
+    SummaryReportPreview preview(PrepareSummaryReport(Vehicles(70), Now()), prompter_);
     const auto landscape = scratch_.path() / "poziomo.pdf";
     preview.ExportPdf(QString::fromStdString(landscape));
     EXPECT_EQ(test::PdfInfo(landscape, "Page size"), "842 x 595 pts (A4)");
-    EXPECT_EQ(test::PdfPages(landscape), preview.PreviewWidget()->pageCount());
+    EXPECT_EQ(test::PdfPages(landscape), Widget(preview)->pageCount());
     EXPECT_EQ(test::Occurrences(test::PdfText(landscape), "Razem samochodów : 70"), 3);
 
     // The operator turns the page in the page set-up: preview and export follow.
     QPageLayout portrait = SummaryReportPageLayout();
     portrait.setOrientation(QPageLayout::Portrait);
     preview.Printer().setPageLayout(portrait);
-    preview.PreviewWidget()->updatePreview();
+    Widget(preview)->updatePreview();
     const auto upright = scratch_.path() / "pionowo.pdf";
     preview.ExportPdf(QString::fromStdString(upright));
     EXPECT_EQ(test::PdfInfo(upright, "Page size"), "595 x 842 pts (A4)");
-    EXPECT_EQ(test::PdfPages(upright), preview.PreviewWidget()->pageCount());
+    EXPECT_EQ(test::PdfPages(upright), Widget(preview)->pageCount());
     EXPECT_LT(test::PdfPages(upright), test::PdfPages(landscape));  // taller pages, fewer of them
 }
 
@@ -106,7 +112,7 @@ TEST_F(ReportPreview, Button5PreparesAFreshReportEachTime) {
     for (VehicleRow& row : Vehicles(3)) {
         table.Append(row);
     }
-    ShowSummaryReport(&frmMain, table, Now());
+    ShowSummaryReport(&frmMain, prompter_, table, Now());
     auto previews = frmMain.findChildren<SummaryReportPreview*>();
     ASSERT_EQ(previews.size(), 1);
     EXPECT_TRUE(previews[0]->isVisible());
@@ -114,7 +120,7 @@ TEST_F(ReportPreview, Button5PreparesAFreshReportEachTime) {
     EXPECT_EQ(previews[0]->Report().lists[0].lines.size(), 3u);
 
     table.Append(Vehicles(4).back());
-    ShowSummaryReport(&frmMain, table, Now());
+    ShowSummaryReport(&frmMain, prompter_, table, Now());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     previews = frmMain.findChildren<SummaryReportPreview*>();
     ASSERT_EQ(previews.size(), 1);

@@ -12,8 +12,8 @@
 #include <numeric>
 #include <vector>
 
-#include "app/report/report_pagination.h"
 #include "platform/errors.h"
+#include "schedule/report_pagination.h"
 
 namespace serwer {
 

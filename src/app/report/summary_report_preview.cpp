@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
@@ -31,10 +30,89 @@ QIcon StyleIcon(QWidget* widget, const QString& themeName, QStyle::StandardPixma
     return QIcon::fromTheme(themeName, widget->style()->standardIcon(pixmap));
 }
 
+// One entry of the tool bar: an action, a separator, or the page number.
+struct ToolBarEntry {
+    enum Kind { kAction, kSeparator, kPageNumber } kind = kAction;
+    const char* objectName = nullptr;
+    const char* text = nullptr;  // UTF-8
+    const char* themeIcon = nullptr;
+    const char* previewImage = nullptr;  // nothing: the style's icon below
+    QStyle::StandardPixmap styleIcon = QStyle::SP_CustomBase;
+    void (SummaryReportPreview::*run)() = nullptr;
+};
+
+using P = SummaryReportPreview;
+const ToolBarEntry kToolBar[] = {
+    {ToolBarEntry::kAction, "actDrukuj", "Drukuj", "document-print", "printer", {}, &P::Print},
+    {ToolBarEntry::kAction,
+     "actUstawieniaStrony",
+     "Ustawienia strony",
+     "document-page-setup",
+     "page-setup",
+     {},
+     &P::PageSetup},
+    {ToolBarEntry::kAction, "actEksportPdf", "Eksport do PDF", "document-export", nullptr,
+     QStyle::SP_DialogSaveButton, &P::AskAndExportPdf},
+    {ToolBarEntry::kSeparator},
+    {ToolBarEntry::kAction, "actPowieksz", "Powiększ", "zoom-in", "zoom-in", {}, &P::ZoomIn},
+    {ToolBarEntry::kAction, "actPomniejsz", "Pomniejsz", "zoom-out", "zoom-out", {}, &P::ZoomOut},
+    {ToolBarEntry::kAction,
+     "actSzerokoscStrony",
+     "Szerokość strony",
+     "zoom-fit-width",
+     "zoom-fit-width",
+     {},
+     &P::FitToWidth},
+    {ToolBarEntry::kAction,
+     "actCalaStrona",
+     "Cała strona",
+     "zoom-fit-best",
+     "zoom-fit-page",
+     {},
+     &P::FitInView},
+    {ToolBarEntry::kSeparator},
+    {ToolBarEntry::kAction,
+     "actPierwszaStrona",
+     "Pierwsza",
+     "go-first",
+     "go-first",
+     {},
+     &P::FirstPage},
+    {ToolBarEntry::kAction,
+     "actPoprzedniaStrona",
+     "Poprzednia",
+     "go-previous",
+     "go-previous",
+     {},
+     &P::PreviousPage},
+    {ToolBarEntry::kPageNumber},
+    {ToolBarEntry::kAction,
+     "actNastepnaStrona",
+     "Następna",
+     "go-next",
+     "go-next",
+     {},
+     &P::NextPage},
+    {ToolBarEntry::kAction,
+     "actOstatniaStrona",
+     "Ostatnia",
+     "go-last",
+     "go-last",
+     {},
+     &P::LastPage},
+    {ToolBarEntry::kSeparator},
+    {ToolBarEntry::kAction, "actZamknij", "Zamknij", "window-close", nullptr,
+     QStyle::SP_DialogCloseButton, &P::Close},
+};
+
 }  // namespace
 
-SummaryReportPreview::SummaryReportPreview(SummaryReport report, QWidget* parent)
-    : QDialog(parent), report_(std::move(report)), printer_(QPrinter::HighResolution) {
+SummaryReportPreview::SummaryReportPreview(SummaryReport report, Prompter& prompter,
+                                           QWidget* parent)
+    : QDialog(parent),
+      report_(std::move(report)),
+      prompter_(prompter),
+      printer_(QPrinter::HighResolution) {
     setObjectName(QStringLiteral("frmRaportZbiorczy"));
     setWindowTitle(QStringLiteral("Raport zbiorczy"));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
@@ -42,66 +120,13 @@ SummaryReportPreview::SummaryReportPreview(SummaryReport report, QWidget* parent
     printer_.setPageLayout(SummaryReportPageLayout());
     printer_.setDocName(QString::fromStdString(report_.title));
 
-    toolBar_ = new QToolBar(this);
-    toolBar_->setObjectName(QStringLiteral("tbPodglad"));
-    toolBar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    toolBar_->setIconSize(QSize(24, 24));
-
     preview_ = new QPrintPreviewWidget(&printer_, this);
     preview_->setObjectName(QStringLiteral("pwPodglad"));
     connect(preview_, &QPrintPreviewWidget::paintRequested, this,
             [this](QPrinter* printer) { PaintSummaryReport(*printer, report_); });
     connect(preview_, &QPrintPreviewWidget::previewChanged, this,
             &SummaryReportPreview::ShowPageNumber);
-
-    connect(AddAction(QStringLiteral("actDrukuj"), QStringLiteral("Drukuj"),
-                      PreviewIcon(QStringLiteral("document-print"), QStringLiteral("printer"))),
-            &QAction::triggered, this, &SummaryReportPreview::Print);
-    connect(
-        AddAction(QStringLiteral("actUstawieniaStrony"), QStringLiteral("Ustawienia strony"),
-                  PreviewIcon(QStringLiteral("document-page-setup"), QStringLiteral("page-setup"))),
-        &QAction::triggered, this, &SummaryReportPreview::PageSetup);
-    connect(
-        AddAction(QStringLiteral("actEksportPdf"), QStringLiteral("Eksport do PDF"),
-                  StyleIcon(this, QStringLiteral("document-export"), QStyle::SP_DialogSaveButton)),
-        &QAction::triggered, this, &SummaryReportPreview::AskAndExportPdf);
-    toolBar_->addSeparator();
-    connect(AddAction(QStringLiteral("actPowieksz"), QStringLiteral("Powiększ"),
-                      PreviewIcon(QStringLiteral("zoom-in"), QStringLiteral("zoom-in"))),
-            &QAction::triggered, preview_, [this] { preview_->zoomIn(1.25); });
-    connect(AddAction(QStringLiteral("actPomniejsz"), QStringLiteral("Pomniejsz"),
-                      PreviewIcon(QStringLiteral("zoom-out"), QStringLiteral("zoom-out"))),
-            &QAction::triggered, preview_, [this] { preview_->zoomOut(1.25); });
-    connect(
-        AddAction(QStringLiteral("actSzerokoscStrony"), QStringLiteral("Szerokość strony"),
-                  PreviewIcon(QStringLiteral("zoom-fit-width"), QStringLiteral("zoom-fit-width"))),
-        &QAction::triggered, preview_, &QPrintPreviewWidget::fitToWidth);
-    connect(
-        AddAction(QStringLiteral("actCalaStrona"), QStringLiteral("Cała strona"),
-                  PreviewIcon(QStringLiteral("zoom-fit-best"), QStringLiteral("zoom-fit-page"))),
-        &QAction::triggered, preview_, &QPrintPreviewWidget::fitInView);
-    toolBar_->addSeparator();
-    connect(AddAction(QStringLiteral("actPierwszaStrona"), QStringLiteral("Pierwsza"),
-                      PreviewIcon(QStringLiteral("go-first"), QStringLiteral("go-first"))),
-            &QAction::triggered, preview_, [this] { GoToPage(1); });
-    connect(AddAction(QStringLiteral("actPoprzedniaStrona"), QStringLiteral("Poprzednia"),
-                      PreviewIcon(QStringLiteral("go-previous"), QStringLiteral("go-previous"))),
-            &QAction::triggered, preview_, [this] { GoToPage(preview_->currentPage() - 1); });
-    pageNumber_ = new QLabel(this);
-    pageNumber_->setObjectName(QStringLiteral("lbStrona"));
-    pageNumber_->setContentsMargins(8, 0, 8, 0);
-    toolBar_->addWidget(pageNumber_);
-    connect(AddAction(QStringLiteral("actNastepnaStrona"), QStringLiteral("Następna"),
-                      PreviewIcon(QStringLiteral("go-next"), QStringLiteral("go-next"))),
-            &QAction::triggered, preview_, [this] { GoToPage(preview_->currentPage() + 1); });
-    connect(AddAction(QStringLiteral("actOstatniaStrona"), QStringLiteral("Ostatnia"),
-                      PreviewIcon(QStringLiteral("go-last"), QStringLiteral("go-last"))),
-            &QAction::triggered, preview_, [this] { GoToPage(preview_->pageCount()); });
-    toolBar_->addSeparator();
-    connect(
-        AddAction(QStringLiteral("actZamknij"), QStringLiteral("Zamknij"),
-                  StyleIcon(this, QStringLiteral("window-close"), QStyle::SP_DialogCloseButton)),
-        &QAction::triggered, this, &QDialog::reject);
+    BuildToolBar();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -113,12 +138,69 @@ SummaryReportPreview::SummaryReportPreview(SummaryReport report, QWidget* parent
     preview_->updatePreview();
 }
 
-QAction* SummaryReportPreview::AddAction(const QString& objectName, const QString& text,
-                                         const QIcon& icon) {
-    QAction* action = toolBar_->addAction(icon, text);
-    action->setObjectName(objectName);
-    action->setToolTip(text);
-    return action;
+void SummaryReportPreview::BuildToolBar() {
+    toolBar_ = new QToolBar(this);
+    toolBar_->setObjectName(QStringLiteral("tbPodglad"));
+    toolBar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    toolBar_->setIconSize(QSize(24, 24));
+    for (const ToolBarEntry& entry : kToolBar) {
+        if (entry.kind == ToolBarEntry::kSeparator) {
+            toolBar_->addSeparator();
+            continue;
+        }
+        if (entry.kind == ToolBarEntry::kPageNumber) {
+            pageNumber_ = new QLabel(this);
+            pageNumber_->setObjectName(QStringLiteral("lbStrona"));
+            pageNumber_->setContentsMargins(8, 0, 8, 0);
+            toolBar_->addWidget(pageNumber_);
+            continue;
+        }
+        const QString text = QString::fromUtf8(entry.text);
+        const QString theme = QString::fromLatin1(entry.themeIcon);
+        const QIcon icon = entry.previewImage != nullptr
+                               ? PreviewIcon(theme, QString::fromLatin1(entry.previewImage))
+                               : StyleIcon(this, theme, entry.styleIcon);
+        QAction* action = toolBar_->addAction(icon, text);
+        action->setObjectName(QString::fromLatin1(entry.objectName));
+        action->setToolTip(text);
+        connect(action, &QAction::triggered, this, entry.run);
+    }
+}
+
+void SummaryReportPreview::ZoomIn() {
+    preview_->zoomIn(kZoomStep);
+}
+
+void SummaryReportPreview::ZoomOut() {
+    preview_->zoomOut(kZoomStep);
+}
+
+void SummaryReportPreview::FitToWidth() {
+    preview_->fitToWidth();
+}
+
+void SummaryReportPreview::FitInView() {
+    preview_->fitInView();
+}
+
+void SummaryReportPreview::FirstPage() {
+    GoToPage(1);
+}
+
+void SummaryReportPreview::PreviousPage() {
+    GoToPage(preview_->currentPage() - 1);
+}
+
+void SummaryReportPreview::NextPage() {
+    GoToPage(preview_->currentPage() + 1);
+}
+
+void SummaryReportPreview::LastPage() {
+    GoToPage(preview_->pageCount());
+}
+
+void SummaryReportPreview::Close() {
+    reject();
 }
 
 void SummaryReportPreview::ExportPdf(const QString& path) {
@@ -136,7 +218,7 @@ void SummaryReportPreview::Print() {
         range = {printer_.fromPage(), printer_.toPage()};
     }
     if (PaintSummaryReport(printer_, report_, range) == 0) {
-        QMessageBox::critical(this, windowTitle(), QStringLiteral("Nie można wydrukować raportu."));
+        prompter_.ShowError("Nie można wydrukować raportu.");
     }
     // The print dialog may have changed the paper or orientation.
     preview_->updatePreview();
@@ -163,7 +245,7 @@ void SummaryReportPreview::AskAndExportPdf() {
     try {
         ExportPdf(path);
     } catch (const SerwerError& error) {
-        QMessageBox::critical(this, windowTitle(), QString::fromStdString(error.what()));
+        prompter_.ShowError(error.what());
     }
 }
 

@@ -6,10 +6,9 @@
 #include <QPrinter>
 #include <QString>
 
+#include "app/prompter.h"
 #include "schedule/summary_report.h"
 
-class QAction;
-class QIcon;
 class QLabel;
 class QPrintPreviewWidget;
 class QToolBar;
@@ -20,24 +19,38 @@ class SummaryReportPreview : public QDialog {
     Q_OBJECT
 
 public:
-    explicit SummaryReportPreview(SummaryReport report, QWidget* parent = nullptr);
+    // Errors (a failed print or export) go to the operator through `prompter`.
+    SummaryReportPreview(SummaryReport report, Prompter& prompter, QWidget* parent = nullptr);
 
     const SummaryReport& Report() const { return report_; }
-    QPrintPreviewWidget* PreviewWidget() const { return preview_; }
     QPrinter& Printer() { return printer_; }
 
     // Writes the report as PDF in the current page set-up. Throws SerwerError.
     void ExportPdf(const QString& path);
 
-private:
-    QAction* AddAction(const QString& objectName, const QString& text, const QIcon& icon);
+    // The tool bar's actions.
     void Print();
     void PageSetup();
     void AskAndExportPdf();
+    void ZoomIn();
+    void ZoomOut();
+    void FitToWidth();
+    void FitInView();
+    void FirstPage();
+    void PreviousPage();
+    void NextPage();
+    void LastPage();
+    void Close();
+
+private:
+    static constexpr double kZoomStep = 1.25;
+
+    void BuildToolBar();
     void GoToPage(int page);
     void ShowPageNumber();
 
     SummaryReport report_;
+    Prompter& prompter_;
     QPrinter printer_;
     QPrintPreviewWidget* preview_ = nullptr;
     QLabel* pageNumber_ = nullptr;

@@ -8,7 +8,8 @@
 
 namespace serwer {
 
-void ShowSummaryReport(QWidget* parent, const DisplayTable& table, DateTime now) {
+void ShowSummaryReport(QWidget* parent, Prompter& prompter, const DisplayTable& table,
+                       DateTime now) {
     // A new report replaces the one prepared before.
     if (parent) {
         for (auto* previous :
@@ -16,7 +17,8 @@ void ShowSummaryReport(QWidget* parent, const DisplayTable& table, DateTime now)
             previous->close();
         }
     }
-    auto* preview = new SummaryReportPreview(PrepareSummaryReport(table.Rows(), now), parent);
+    auto* preview =
+        new SummaryReportPreview(PrepareSummaryReport(table.Rows(), now), prompter, parent);
     preview->setAttribute(Qt::WA_DeleteOnClose);
     if (const QScreen* screen = parent ? parent->screen() : preview->screen()) {
         const QRect area = screen->availableGeometry();
