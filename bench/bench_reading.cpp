@@ -20,14 +20,16 @@
 #include <string>
 #include <vector>
 
+#include "measure/process_status.h"
 #include "platform/timings.h"
 #include "support/figure_table.h"
 #include "support/machine.h"
-#include "support/process_status.h"
 #include "support/server_process.h"
 #include "unit-sim/simulated_unit.h"
 
 namespace serwer::bench {
+
+using namespace serwer::measure;
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;

@@ -24,16 +24,18 @@
 #include <thread>
 #include <vector>
 
+#include "measure/numbered_unit.h"
+#include "measure/process_status.h"
 #include "platform/timings.h"
 #include "support/figure_table.h"
 #include "support/machine.h"
-#include "support/numbered_unit.h"
 #include "support/paced_load.h"
-#include "support/process_status.h"
 #include "support/server_process.h"
 #include "unit-sim/simulated_unit.h"
 
 namespace serwer::bench {
+
+using namespace serwer::measure;
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;

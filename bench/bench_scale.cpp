@@ -20,14 +20,16 @@
 #include <thread>
 #include <vector>
 
+#include "measure/process_status.h"
 #include "platform/timings.h"
 #include "support/figure_table.h"
 #include "support/machine.h"
 #include "support/paced_load.h"
-#include "support/process_status.h"
 #include "support/server_process.h"
 
 namespace serwer::bench {
+
+using namespace serwer::measure;
 namespace {
 
 using Seconds = std::chrono::duration<double>;

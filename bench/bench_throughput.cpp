@@ -19,17 +19,19 @@
 #include <string>
 #include <vector>
 
+#include "measure/process_status.h"
+#include "measure/vehicle_rows.h"
 #include "register/current_state_file.h"
 #include "support/bare_sessions.h"
 #include "support/figure_table.h"
 #include "support/machine.h"
 #include "support/plain_save.h"
-#include "support/process_status.h"
 #include "support/server_process.h"
-#include "support/vehicle_rows.h"
 #include "unit-sim/load_run.h"
 
 namespace serwer::bench {
+
+using namespace serwer::measure;
 namespace {
 
 namespace fs = std::filesystem;

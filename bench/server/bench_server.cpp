@@ -30,12 +30,14 @@
 #include <vector>
 
 #include "connection/server_core.h"
+#include "measure/process_status.h"
+#include "measure/vehicle_rows.h"
 #include "register/current_state_file.h"
 #include "server/trivial_server.h"
-#include "support/process_status.h"
-#include "support/vehicle_rows.h"
 
 namespace serwer::bench {
+
+using namespace serwer::measure;
 namespace {
 
 namespace fs = std::filesystem;

@@ -5,9 +5,11 @@
 #include <system_error>
 #include <thread>
 
-#include "support/numbered_unit.h"
+#include "measure/numbered_unit.h"
 
 namespace serwer::bench {
+
+using namespace serwer::measure;
 namespace {
 
 constexpr std::size_t kMaxErrors = 10;

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/errors.h"
+#include "platform/system_error_text.h"
+
 namespace serwer {
 
 namespace {
@@ -35,7 +38,8 @@ void InstallHandler(int signalNumber, void (*handler)(int)) {
 
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
     if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        throw std::runtime_error("pipe2 failed");
+        throw SerwerError("Nie można przygotować obsługi sygnałów zakończenia: " +
+                          SystemErrorText(errno));
     }
     notifier_ = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::ReadPipe);

@@ -1,6 +1,9 @@
 #include "connection/server_core.h"
 
+#include <cstdio>
+#include <exception>
 #include <mutex>
+#include <string>
 
 #include "connection/connection_handler.h"
 #include "connection/log_files.h"
@@ -28,6 +31,19 @@ void RaiseOpenFileLimitOnce() {
     });
 }
 
+void ReportConnectionError(Connection& connection, std::exception_ptr error) {
+    std::string what = "nieznany błąd";
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+        // Not one of ours: reported as unknown, below.
+    }
+    std::fprintf(stderr, "serwer: połączenie %s zakończone błędem: %s\n",
+                 connection.PeerAddress().c_str(), what.c_str());
+}
+
 }  // namespace
 
 ServerCore::ServerCore(ServerConfig config, ServerObserver& observer)
@@ -37,6 +53,10 @@ ServerCore::ServerCore(ServerConfig config, ServerObserver& observer)
       server_(TcpServerHandlers{
                   .onConnect = [this](Connection& connection) { OnConnect(connection); },
                   .onExecute = [this](Connection& connection) { OnExecute(connection); },
+                  // Such errors are logged only where the protocol says so; the process's
+                  // standard error (the journal of a service) still tells what ended a
+                  // connection.
+                  .onError = ReportConnectionError,
                   // "Otwartych wątków" goes down as connections end, not only up.
                   .onFinish = [this] { ShowThreadCount(); },
               },

@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <unordered_map>
+
+#include "platform/errors.h"
+#include "platform/system_error_text.h"
 
 namespace serwer {
 namespace {
@@ -68,7 +70,8 @@ void AppendLog(std::string_view message, const std::string& fileName, const Cloc
         fd = OpenForAppend(fileName);
     }
     if (fd < 0) {
-        throw std::system_error(errno, std::generic_category(), "Nie mozna otworzyc " + fileName);
+        throw SerwerError("Nie można otworzyć pliku logu " + fileName + " : " +
+                          SystemErrorText(errno));
     }
     const FileCloser closer(fd);
     // Other programs may read the file meanwhile; cooperating writers wait for the whole entry.
@@ -82,7 +85,8 @@ void AppendLog(std::string_view message, const std::string& fileName, const Cloc
     entry += message;
     entry += "\r\n";
     if (!WriteAll(fd, entry)) {
-        throw std::system_error(errno, std::generic_category(), "Nie mozna zapisac " + fileName);
+        throw SerwerError("Nie można zapisać pliku logu " + fileName + " : " +
+                          SystemErrorText(errno));
     }
 }
 

@@ -10,8 +10,9 @@ namespace serwer {
 
 // Appends one entry to `fileName` (used exactly as given, so bare names land in the current
 // directory). A file that cannot be opened is tried once more at once; then, or when the write
-// fails, std::system_error reaches the caller. Entries of one file never interleave; calls for
-// different files do not wait for each other; no file stays open between calls.
+// fails, SerwerError with the system's reason reaches the caller. Entries of one file never
+// interleave; calls for different files do not wait for each other; no file stays open between
+// calls.
 void AppendLog(std::string_view message, const std::string& fileName);
 void AppendLog(std::string_view message, const std::string& fileName, const Clock& clock);
 

@@ -88,8 +88,15 @@ TEST_F(StatusStage, AdmissionListAndLetterCase) {
     StartServer(std::move(config));
     Send(Unit("Wx1234"));
     Send(Unit("wx1234"));
+    ::testing::internal::CaptureStderr();
     Send(Unit("WX1235"));
+    const std::string stderrText = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(RowCount(), 2u);  // two rows that differ in letter case only
+    // The error that ended the connection reaches the process's standard error.
+    EXPECT_TRUE(Contains(stderrText,
+                         "zakończone błędem: Samochod wyłaczony z listy samochodów "
+                         "dpuszczonych :WX1235"))
+        << stderrText;
     EXPECT_TRUE(Contains(Log("err2.txt"), "WX1235 nie ma na liscie nie przetwarzamy !"));
     const std::string lock = Log("lock.txt");
     EXPECT_TRUE(Contains(lock, "WX1235 wejscie do blokady"));

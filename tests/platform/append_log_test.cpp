@@ -6,9 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <system_error>
 #include <thread>
 #include <vector>
+
+#include "platform/errors.h"
 
 namespace serwer {
 namespace {
@@ -48,7 +49,7 @@ TEST_F(AppendLogTest, EntriesAreByteExact) {
 }
 
 TEST_F(AppendLogTest, FailureReachesTheCaller) {
-    EXPECT_THROW(AppendLog("x", Path("missing-dir/log.txt")), std::system_error);
+    EXPECT_THROW(AppendLog("x", Path("missing-dir/log.txt")), SerwerError);
     EXPECT_FALSE(fs::exists(Path("missing-dir")));
 }
 

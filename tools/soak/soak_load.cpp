@@ -10,7 +10,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -26,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "measure/process_status.h"
 #include "register/current_state_file.h"
 #include "unit-sim/load_run.h"
 #include "unit-sim/simulated_unit.h"
@@ -358,10 +358,7 @@ int main(int argc, char** argv) {
     if (argc % 2 == 0 || options.units < 1 || options.seconds < 1 || options.stateFile.empty()) {
         return Usage();
     }
-    rlimit limit{};
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-    limit.rlim_cur = limit.rlim_max;
-    ::setrlimit(RLIMIT_NOFILE, &limit);
+    measure::RaiseFileLimit();
 
     const auto start = Clock::now();
     const auto end = start + std::chrono::seconds(options.seconds);

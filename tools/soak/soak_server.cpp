@@ -12,11 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <iostream>
 #include <string>
 
 #include "connection/server_core.h"
+#include "measure/process_status.h"
+#include "measure/vehicle_rows.h"
 #include "platform/date_time.h"
 #include "unit-sim/load_run.h"
 
@@ -24,24 +25,13 @@ namespace {
 
 using namespace serwer;
 
-// A number from /proc/self/status ("VmRSS:", "Threads:"), -1 when not there.
-long ProcessStatus(const std::string& key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(key, 0) == 0) {
-            return std::atol(line.c_str() + key.size());
-        }
-    }
-    return -1;
-}
-
 void PrintStatus(const char* label, ServerCore& core, std::chrono::steady_clock::time_point start) {
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
-    std::printf("%s t=%lld rss_kib=%ld threads=%ld connections=%d packets=%d\n", label,
-                static_cast<long long>(seconds.count()), ProcessStatus("VmRSS:"),
-                ProcessStatus("Threads:"), core.OpenConnectionCount(), core.PacketCount());
+    const measure::ProcessStatus status = measure::ReadProcessStatus();
+    std::printf("%s t=%lld rss_kib=%ld threads=%d connections=%d packets=%d\n", label,
+                static_cast<long long>(seconds.count()), status.vmRssKb, status.threads,
+                core.OpenConnectionCount(), core.PacketCount());
     std::fflush(stdout);
 }
 
@@ -82,12 +72,7 @@ int main(int argc, char** argv) {
     ServerCore core(ServerConfig{}, observer);
     const DateTime now = SystemClock::Instance().Now();
     if (prefillCount > 0) {
-        TableGuard guard = core.Lock().Take();
-        for (int i = 1; i <= prefillCount; ++i) {
-            VehicleRow& row = guard->FindOrAppend(unit_sim::LoadRegistration(prefillPrefix, i));
-            row.odczyt = now;
-            row.probaOdczytu = now;
-        }
+        measure::AppendUnitRows(core.Lock().Take().Table(), prefillPrefix, prefillCount, now);
     }
     // Two hours ahead: the reading hour does not come round during the run, so only a vehicle
     // never read is due.

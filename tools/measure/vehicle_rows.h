@@ -6,11 +6,11 @@
 
 #include "register/working_table.h"
 
-namespace serwer::bench {
+namespace serwer::measure {
 
 // Appends the rows of units 1..count, registered as LoadRegistration(prefix, i); with `readAt`,
 // as read at that time (so no reading is due for them today).
 void AppendUnitRows(WorkingTable& table, const std::string& prefix, int count,
                     std::optional<DateTime> readAt = std::nullopt);
 
-}  // namespace serwer::bench
+}  // namespace serwer::measure

@@ -1,10 +1,10 @@
-#include "support/vehicle_rows.h"
+#include "measure/vehicle_rows.h"
 
+#include "measure/numbered_unit.h"
 #include "platform/number_format.h"
 #include "register/status_mapping.h"
-#include "support/numbered_unit.h"
 
-namespace serwer::bench {
+namespace serwer::measure {
 
 void AppendUnitRows(WorkingTable& table, const std::string& prefix, int count,
                     std::optional<DateTime> readAt) {
@@ -18,4 +18,4 @@ void AppendUnitRows(WorkingTable& table, const std::string& prefix, int count,
     }
 }
 
-}  // namespace serwer::bench
+}  // namespace serwer::measure

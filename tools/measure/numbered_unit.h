@@ -5,9 +5,9 @@
 
 #include "unit-sim/status_fields.h"
 
-namespace serwer::bench {
+namespace serwer::measure {
 
 unit_sim::StatusFields NumberedUnit(unit_sim::StatusFields fields, const std::string& prefix,
                                     int index);
 
-}  // namespace serwer::bench
+}  // namespace serwer::measure

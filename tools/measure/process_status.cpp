@@ -1,4 +1,4 @@
-#include "support/process_status.h"
+#include "measure/process_status.h"
 
 #include <sys/resource.h>
 
@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-namespace serwer::bench {
+namespace serwer::measure {
 namespace {
 
 double ToMs(const timeval& t) {
@@ -92,4 +92,4 @@ ListenCounters ReadListenCounters() {
     return counters;
 }
 
-}  // namespace serwer::bench
+}  // namespace serwer::measure

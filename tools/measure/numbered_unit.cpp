@@ -1,8 +1,8 @@
-#include "support/numbered_unit.h"
+#include "measure/numbered_unit.h"
 
 #include "unit-sim/load_run.h"
 
-namespace serwer::bench {
+namespace serwer::measure {
 
 unit_sim::StatusFields NumberedUnit(unit_sim::StatusFields fields, const std::string& prefix,
                                     int index) {
@@ -15,4 +15,4 @@ unit_sim::StatusFields NumberedUnit(unit_sim::StatusFields fields, const std::st
     return fields;
 }
 
-}  // namespace serwer::bench
+}  // namespace serwer::measure

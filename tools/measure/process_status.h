@@ -4,7 +4,7 @@
 // thousand sockets need, and the listen-queue counters of /proc/net/netstat.
 #include <string>
 
-namespace serwer::bench {
+namespace serwer::measure {
 
 struct ProcessStatus {
     long vmHwmKb = 0;  // peak resident set (VmHWM)
@@ -34,4 +34,4 @@ struct ListenCounters {
 };
 ListenCounters ReadListenCounters();
 
-}  // namespace serwer::bench
+}  // namespace serwer::measure
