@@ -1,40 +1,39 @@
 #include "download/download_complete.h"
 
 #include <cstdint>
-#include <span>
 #include <string>
 
-#include "download/memory_image.h"
-#include "protocol/byte_fields.h"
+#include "protocol/bcd.h"
 #include "protocol/escaping.h"
+#include "protocol/wire.h"
 
 namespace serwer {
 namespace {
 
 constexpr std::size_t kSecondCopyWindow = 256;
 constexpr char kEndMarker[] = {char(kEndMarker0), char(kEndMarker1)};
-constexpr std::string_view kEndMarkerText(kEndMarker, 2);
+constexpr std::string_view kEndMarkerText(kEndMarker, kMarkerSize);
 
 // The two number bytes at `at`, when both lie inside `text`.
 bool EndNumberAt(std::string_view text, std::size_t at, int& number) {
-    if (at + 2 > text.size()) {
+    if (at + kPageNumberSize > text.size()) {
         return false;
     }
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data() + at);
-    number = int(BcdToNumber(std::span(bytes, 2), 1, 4));
+    number = BcdPairToNumber(std::uint8_t(text[at]), std::uint8_t(text[at + 1]));
     return true;
 }
 
 // The test over an unescaped text whose first end marker starts at `first` (or nowhere).
 bool CompleteFromFirstMarker(std::string_view t, std::size_t first, int& endBlockNumber) {
     int firstNumber = 0;
-    if (first == std::string_view::npos || !EndNumberAt(t, first + 2, firstNumber)) {
+    if (first == std::string_view::npos || !EndNumberAt(t, first + kMarkerSize, firstNumber)) {
         return false;
     }
-    const std::string_view window = t.substr(first + 2, kSecondCopyWindow);
+    const std::string_view window = t.substr(first + kMarkerSize, kSecondCopyWindow);
     const std::size_t second = window.find(kEndMarkerText);
     int secondNumber = 0;
-    if (second == std::string_view::npos || !EndNumberAt(window, second + 2, secondNumber)) {
+    if (second == std::string_view::npos ||
+        !EndNumberAt(window, second + kMarkerSize, secondNumber)) {
         return false;
     }
     if (firstNumber != secondNumber) {

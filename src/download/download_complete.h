@@ -8,11 +8,11 @@
 
 namespace serwer {
 
-// True when the first end marker 0xDC 0xBA of the unescaped text has its two BCD number bytes,
-// and a second marker with both its number bytes lies within the 256 bytes that start at the
-// first number byte, carrying the same number; that number then goes to `endBlockNumber`, which
-// is left alone otherwise. Throws ConversionError when either number holds a digit A-F. An ESC
-// that is the text's last byte is not looked at: its code byte has not arrived yet.
+// True when the first end marker (kEndMarker0 kEndMarker1) of the unescaped text has its two BCD
+// number bytes, and a second marker with both its number bytes lies within the 256 bytes that start
+// at the first number byte, carrying the same number; that number then goes to `endBlockNumber`,
+// which is left alone otherwise. Throws ConversionError when either number holds a digit A-F. An
+// ESC that is the text's last byte is not looked at: its code byte has not arrived yet.
 bool IsDownloadComplete(std::string_view text, int& endBlockNumber);
 
 // The same test over a download that grows while it is collected: each call looks only at what

@@ -4,7 +4,7 @@
 #include <optional>
 #include <span>
 
-#include "protocol/byte_fields.h"
+#include "protocol/bcd.h"
 #include "protocol/conversion_error.h"
 #include "protocol/escaping.h"
 
@@ -13,31 +13,88 @@ namespace {
 
 using Bytes = std::span<const std::uint8_t>;
 
-// Last-page rule: the unit leaves these bytes of its last page erased (0xFF); byte 255 is not
-// looked at.
+// Where a block's page number and data start, counted from its marker.
+constexpr std::size_t kNumberOffset = kMarkerSize;
+constexpr std::size_t kDataOffset = kMarkerSize + kPageNumberSize;
+
+// Last-page rule: the unit leaves these bytes of its last page erased; byte 255 is not looked at.
 constexpr std::size_t kLastPageMarkFirst = 249;
 constexpr std::size_t kLastPageMarkEnd = 255;
 
-// Two BCD bytes as a four-digit decimal number; ConversionError naming the digits otherwise.
-std::int32_t PageNumberOf(std::uint8_t high, std::uint8_t low) {
-    const std::uint8_t bytes[] = {high, low};
-    return std::int32_t(BcdToNumber(bytes, 1, 4));
+// The page number of the block or end block whose marker is at `marker`, a four-digit decimal
+// number; ConversionError naming the digits when they are not BCD.
+std::int32_t PageNumberAt(Bytes u, std::size_t marker) {
+    return std::int32_t(BcdPairToNumber(u[marker + kNumberOffset], u[marker + kNumberOffset + 1]));
 }
 
 bool IsPageMarkerAt(Bytes u, std::size_t i) {
     // A page marker counts only with at least five bytes from it to the end of the data.
-    return i + 4 < u.size() && u[i] == kPageMarker0 && u[i + 1] == kPageMarker1;
+    return i + kDataOffset < u.size() && u[i] == kPageMarker0 && u[i + 1] == kPageMarker1;
 }
 
 bool IsEndMarkerAt(Bytes u, std::size_t i) {
     return i + 1 < u.size() && u[i] == kEndMarker0 && u[i + 1] == kEndMarker1;
 }
 
+// Stores the block whose marker is at `marker` and that the boundary at `boundary` closes.
+void StoreBlock(TMemoryImage& image, Bytes u, std::size_t marker, std::size_t boundary,
+                bool afterEndBlock) {
+    const std::size_t dataStart = marker + kDataOffset;
+    if (dataStart + kPageSize > u.size()) {
+        return;  // cut short by the end of the data
+    }
+    const auto checksum = u[boundary - 1];
+    // The checksum covers marker, page number and data: 260 bytes.
+    unsigned sum = 0;
+    for (std::size_t k = marker; k < dataStart + kPageSize; ++k) {
+        sum += u[k];
+    }
+    std::int32_t page = 0;
+    try {
+        page = PageNumberAt(u, marker);
+    } catch (const ConversionError& error) {
+        // After the end blocks come the replies to page repeats, and whatever else a unit or the
+        // network adds: such a block is not worth the whole reading.
+        if (!afterEndBlock) {
+            throw;
+        }
+        image.SkippedBlocks.push_back(error.what());
+        return;
+    }
+    if (page >= kPageCount) {
+        return;
+    }
+    TPageSlot& slot = image.Slots[std::size_t(page)];
+    std::copy_n(u.begin() + std::ptrdiff_t(dataStart), kPageSize, slot.Data.begin());
+    slot.Valid = (sum % 256) == checksum;
+    slot.Checksum = checksum;
+    slot.PageNumber = page;
+    ++slot.ReceiveCount;
+}
+
+// The unit's last page is judged by its erased end, whatever its checksum says.
+void ApplyLastPageRule(TPageSlot& last) {
+    last.Valid =
+        std::all_of(last.Data.begin() + kLastPageMarkFirst, last.Data.begin() + kLastPageMarkEnd,
+                    [](std::uint8_t b) { return b == kErasedByte; });
+}
+
+// The smallest page number up to LastPage that is still wanted, or -1.
+std::int32_t FirstWantedPage(const TMemoryImage& image) {
+    for (std::int32_t page = 0; page <= image.LastPage; ++page) {
+        const TPageSlot& slot = image.Slots[std::size_t(page)];
+        if (!slot.Valid && slot.ReceiveCount < kMaxReceiveCount) {
+            return page;
+        }
+    }
+    return -1;
+}
+
 }  // namespace
 
 void TMemoryImage::Clear() {
     for (TPageSlot& slot : Slots) {
-        slot.Data.fill(0xFF);
+        slot.Data.fill(kErasedByte);
         slot.Valid = false;
         slot.Checksum = 0;
         slot.PageNumber = -1;
@@ -73,40 +130,6 @@ std::int32_t TMemoryImage::ParseDownload(std::string_view text) {
     bool endBlockSeen = false;
     std::optional<std::size_t> openBlock;  // position of the open block's marker
 
-    const auto storeBlock = [&](std::size_t marker, std::size_t boundary) {
-        const std::size_t dataStart = marker + 4;
-        if (dataStart + kPageSize > length) {
-            return;  // cut short by the end of the data
-        }
-        const auto checksum = u[boundary - 1];
-        // The checksum covers marker, page number and data: 260 bytes.
-        unsigned sum = 0;
-        for (std::size_t k = marker; k < dataStart + kPageSize; ++k) {
-            sum += u[k];
-        }
-        std::int32_t page = 0;
-        try {
-            page = PageNumberOf(u[marker + 2], u[marker + 3]);
-        } catch (const ConversionError& error) {
-            // After the end blocks come the replies to page repeats, and whatever else a unit or
-            // the network adds: such a block is not worth the whole reading.
-            if (!endBlockSeen) {
-                throw;
-            }
-            SkippedBlocks.push_back(error.what());
-            return;
-        }
-        if (page >= kPageCount) {
-            return;
-        }
-        TPageSlot& slot = Slots[std::size_t(page)];
-        std::copy_n(u.begin() + std::ptrdiff_t(dataStart), kPageSize, slot.Data.begin());
-        slot.Valid = (sum % 256) == checksum;
-        slot.Checksum = checksum;
-        slot.PageNumber = page;
-        ++slot.ReceiveCount;
-    };
-
     for (std::size_t i = 0; i <= length; ++i) {
         const bool pageMarker = IsPageMarkerAt(u, i);
         const bool endMarker = IsEndMarkerAt(u, i);
@@ -114,16 +137,17 @@ std::int32_t TMemoryImage::ParseDownload(std::string_view text) {
             continue;
         }
         if (openBlock) {
-            storeBlock(*openBlock, i);
+            StoreBlock(*this, u, *openBlock, i, endBlockSeen);
             openBlock.reset();
             if (endMarker && !endBlockSeen) {
                 endBlockSeen = true;
-                if (i + 3 < length) {
-                    const std::int32_t last = PageNumberOf(u[i + 2], u[i + 3]);
+                if (i + kEndBlockSize <= length) {
+                    const std::int32_t last = PageNumberAt(u, i);
                     lastPageRuleApplies = last < kPageCount;
                     LastPage = std::min(last, kPageCount - 1);
                 }
-                i += 3;  // past the end block; the loop steps onto the byte after it
+                // Past the end block; the loop steps onto the byte after it.
+                i += kEndBlockSize - 1;
                 continue;
             }
         }
@@ -133,19 +157,9 @@ std::int32_t TMemoryImage::ParseDownload(std::string_view text) {
     }
 
     if (lastPageRuleApplies) {
-        TPageSlot& last = Slots[std::size_t(LastPage)];
-        last.Valid = std::all_of(last.Data.begin() + kLastPageMarkFirst,
-                                 last.Data.begin() + kLastPageMarkEnd,
-                                 [](std::uint8_t b) { return b == 0xFF; });
+        ApplyLastPageRule(Slots[std::size_t(LastPage)]);
     }
-
-    for (std::int32_t page = 0; page <= LastPage; ++page) {
-        const TPageSlot& slot = Slots[std::size_t(page)];
-        if (!slot.Valid && slot.ReceiveCount < kMaxReceiveCount) {
-            return page;
-        }
-    }
-    return -1;
+    return FirstWantedPage(*this);
 }
 
 std::string TMemoryImage::WriteTo() const {

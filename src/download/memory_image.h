@@ -1,30 +1,20 @@
 #pragma once
 // The unit's memory as the server assembles it from a download: 1024 pages of 256 bytes, each
 // with what the analysis learnt about it. Each reading fills an image of its own, so readings
-// run side by side.
-//
-// Wire framing (after unescaping): a page block is 0xAB 0xCD, two BCD bytes of page number, 256
-// data bytes and a checksum byte (sum of the 260 bytes before it, modulo 256); the end block is
-// 0xDC 0xBA and two BCD bytes of the last page number.
+// run side by side. The blocks it is made from are described in protocol/wire.h.
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "protocol/wire.h"
+
 namespace serwer {
 
-inline constexpr int kPageCount = 1024;
-inline constexpr int kPageSize = 256;
-inline constexpr int kImageSize = kPageCount * kPageSize;     // 262144
-inline constexpr int kPageBlockSize = 2 + 2 + kPageSize + 1;  // 261
+inline constexpr int kImageSize = kPageCount * kPageSize;  // 262144
 // A slot whose page came this many times is no longer asked for, valid or not.
 inline constexpr int kMaxReceiveCount = 3;
-
-inline constexpr std::uint8_t kPageMarker0 = 0xAB;
-inline constexpr std::uint8_t kPageMarker1 = 0xCD;
-inline constexpr std::uint8_t kEndMarker0 = 0xDC;
-inline constexpr std::uint8_t kEndMarker1 = 0xBA;
 
 struct TPageSlot {
     std::array<std::uint8_t, kPageSize> Data;
@@ -45,7 +35,8 @@ struct TMemoryImage {
 
     TMemoryImage() { Clear(); }
 
-    // Every page back to "never received": data 0xFF, not valid, no block counted. LastPage stays.
+    // Every page back to "never received": data erased, not valid, no block counted. LastPage
+    // stays.
     void Clear();
 
     // Analyses the whole download as received (still escaped) into the slots and LastPage, and

@@ -1,12 +1,12 @@
 #include "download/receive_pages.h"
 
-#include <array>
 #include <chrono>
 
-#include "download/bcd_number.h"
+#include "download/command_number.h"
 #include "platform/append_log.h"
 #include "platform/errors.h"
 #include "protocol/escaping.h"
+#include "protocol/wire.h"
 
 namespace serwer {
 namespace {
@@ -19,7 +19,7 @@ std::string CollectReply(Connection& connection, const Timings& timings,
                          SteadyClock::time_point deadline) {
     std::string reply;
     connection.ClearInputBuffer();
-    while (connection.IsOpen() && UnescapeText(reply).size() < std::size_t(kPageBlockSize)) {
+    while (connection.IsOpen() && UnescapeText(reply).size() < kPageBlockSize) {
         connection.PollForBytes(timings.receivePoll);
         if (SteadyClock::now() > deadline) {
             throw SerwerError("Timeout 2 min na powtorke 1 strony");
@@ -37,7 +37,7 @@ std::string CollectReply(Connection& connection, const Timings& timings,
 }  // namespace
 
 void RequestPageRepeat(int page, Connection& connection, const Timings& timings) {
-    const std::array<std::uint8_t, 2> number = NumberToBcd(page);
+    const BcdPair number = NumberToBcd(page);
     AppendLog("Repeta strony : " + FourDigits(page), "log.txt");
     // The rest of what the unit is sending would otherwise be taken for the repeated page.
     connection.WaitForBytes(timings.beforePageRepeat);

@@ -12,7 +12,6 @@
 
 namespace serwer {
 
-inline constexpr std::uint8_t kPageRepeatCode = 0xAC;
 // The same page reported by this many analyses in a row ends the reception.
 inline constexpr int kMaxEqualAnalyses = 3;
 // A unit's reply to one repeat is kept and logged up to this size; one page block is at most
@@ -30,8 +29,8 @@ void ReceivePages(TMemoryImage& image, std::string& downloadText, Connection& co
                   const Timings& timings);
 
 // Logs "Repeta strony : " and the four digits to "log.txt", waits up to beforePageRepeat for the
-// unit to go quiet, discards what it was still sending, and sends 0xAC with the page number's
-// two BCD bytes escaped, in one write.
+// unit to go quiet, discards what it was still sending, and sends kPageRepeatCode with the page
+// number's two BCD bytes escaped, in one write.
 void RequestPageRepeat(int page, Connection& connection, const Timings& timings);
 
 }  // namespace serwer

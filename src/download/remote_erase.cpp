@@ -1,15 +1,14 @@
 #include "download/remote_erase.h"
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <string>
 
-#include "download/bcd_number.h"
-#include "download/memory_image.h"
+#include "download/command_number.h"
 #include "platform/append_log.h"
 #include "platform/errors.h"
 #include "protocol/escaping.h"
+#include "protocol/wire.h"
 
 namespace serwer {
 
@@ -17,7 +16,7 @@ void EraseUnitMemory(int number, Connection& connection, const Timings& timings)
     using SteadyClock = std::chrono::steady_clock;
     // The pause before the command counts towards the limit.
     const auto deadline = SteadyClock::now() + timings.eraseDeadline;
-    const std::array<std::uint8_t, 2> bcd = NumberToBcd(number);
+    const BcdPair bcd = NumberToBcd(number);
     AppendLog(FourDigits(number), "log.txt");
 
     connection.Pause(timings.beforeErase);
@@ -44,7 +43,7 @@ void EraseUnitMemory(int number, Connection& connection, const Timings& timings)
             answer = UnescapeText(answer);
         }
     }
-    if (answer.find("KKKKKK") != std::string::npos) {
+    if (answer.find(kEraseConfirmation) != std::string::npos) {
         AppendLog("Mam potwierdzenie skasowania.", "log.txt");
     }
 }

@@ -60,7 +60,7 @@ protected:
 
     static std::string MemoryBytes(const unit_sim::UnitMemory& memory) {
         std::string bytes;
-        for (int page = 0; page < unit_sim::kMemoryPages; ++page) {
+        for (int page = 0; page < kPageCount; ++page) {
             const auto data = memory.Page(page);
             bytes.append(data.begin(), data.end());
         }

@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "download/bcd_number.h"
+#include "download/command_number.h"
 #include "download/download_request.h"
 #include "download/memory_image.h"
 #include "download/receive_pages.h"

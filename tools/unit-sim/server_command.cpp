@@ -1,7 +1,7 @@
 #include "unit-sim/server_command.h"
 
 #include "protocol/escaping.h"
-#include "unit-sim/unit_memory.h"
+#include "protocol/wire.h"
 
 namespace serwer::unit_sim {
 namespace {
@@ -68,14 +68,14 @@ std::optional<ServerCommand> NextServerCommand(std::string_view pending) {
                               kDownloadRequestParameters);
     }
     if (first == kPageRepeatCode) {
-        return WithParameters(ServerCommandKind::kPageRepeat, pending, 1, kNumberParameters);
+        return WithParameters(ServerCommandKind::kPageRepeat, pending, 1, kPageNumberSize);
     }
     if (first == kEndMarker0) {
-        if (pending.size() < 2) {
+        if (pending.size() < kMarkerSize) {
             return std::nullopt;
         }
         if (std::uint8_t(pending[1]) == kEndMarker1) {
-            return WithParameters(ServerCommandKind::kErase, pending, 2, kNumberParameters);
+            return WithParameters(ServerCommandKind::kErase, pending, kMarkerSize, kPageNumberSize);
         }
     }
     return ServerCommand{ServerCommandKind::kUnknownByte, std::string(1, pending[0]), 1};

@@ -9,13 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/status_record.h"
+
 namespace serwer::unit_sim {
 
-inline constexpr std::uint8_t kDownloadRequestCode = 0xAD;  // then the 8 identifier bytes
-inline constexpr std::uint8_t kPageRepeatCode = 0xAC;       // then two BCD bytes of page number
-// The erase command repeats the end block: 0xDC 0xBA and two BCD bytes.
-inline constexpr std::size_t kDownloadRequestParameters = 8;
-inline constexpr std::size_t kNumberParameters = 2;
+// Parameter bytes after kDownloadRequestCode: the unit identifier. The page repeat and the erase
+// command (the end block) carry a page number of kPageNumberSize bytes.
+inline constexpr std::size_t kDownloadRequestParameters = status_field::kUnitIdWidth;
 
 enum class ServerCommandKind { kDownloadRequest, kPageRepeat, kErase, kUnknownByte };
 

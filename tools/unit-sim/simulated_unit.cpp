@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "platform/cp1250.h"
+#include "protocol/bcd.h"
 #include "protocol/byte_fields.h"
 #include "protocol/escaping.h"
-#include "unit-sim/bcd.h"
 #include "unit-sim/server_command.h"
 #include "unit-sim/unit_socket.h"
 
@@ -331,7 +331,7 @@ private:
     bool OnPageRepeat(const std::string& parameters) {
         const int page = CommandNumber(parameters);
         result_.repeatRequests.push_back(page);
-        if (page < 0 || page >= kMemoryPages) {
+        if (page < 0 || page >= kPageCount) {
             Event("page repeat request for an unknown page (" + HexBytes(parameters) +
                   "), not answered");
             return true;

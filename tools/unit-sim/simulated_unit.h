@@ -1,10 +1,10 @@
 #pragma once
 // A tracking unit on one TCP connection to the server: it connects, sends its status text and
 // then does what a unit does when the server talks to it. A download request gets the pages and
-// the end blocks, a page repeat request gets that page's block, an erase command gets "KKKKKK".
-// Everything the server sent and asked for is recorded, so a test can check the server's side of
-// the dialogue. Every wait ends by the session's deadline; Run() reports failures in its result
-// and never throws.
+// the end blocks, a page repeat request gets that page's block, an erase command gets the erase
+// confirmation. Everything the server sent and asked for is recorded, so a test can check the
+// server's side of the dialogue. Every wait ends by the session's deadline; Run() reports failures
+// in its result and never throws.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "protocol/wire.h"
 #include "unit-sim/status_fields.h"
 #include "unit-sim/unit_memory.h"
 
 namespace serwer::unit_sim {
 
 inline constexpr std::uint16_t kDefaultServerPort = 4500;
-inline constexpr char kEraseConfirmation[] = "KKKKKK";
 
 struct UnitEvent {
     std::chrono::milliseconds at{0};  // since the session began

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "protocol/bcd.h"
 #include "protocol/byte_fields.h"
 #include "protocol/escaping.h"
-#include "unit-sim/bcd.h"
 
 namespace serwer::unit_sim {
 namespace {

@@ -5,31 +5,35 @@
 #include <random>
 #include <stdexcept>
 
+#include "protocol/bcd.h"
 #include "protocol/escaping.h"
-#include "unit-sim/bcd.h"
 
 namespace serwer::unit_sim {
 namespace {
 
 void RequirePage(int page) {
-    if (page < 0 || page >= kMemoryPages) {
+    if (page < 0 || page >= kPageCount) {
         throw std::out_of_range("page number outside 0..1023: " + std::to_string(page));
     }
 }
 
+// Flipping the lowest bit turns a byte that starts a marker into one that starts none.
+constexpr std::uint8_t kMarkerStartFlip = 0x01;
+
 std::uint8_t AvoidMarkerStart(std::uint8_t byte) {
-    return byte == kPageMarker0 || byte == kEndMarker0 ? std::uint8_t(byte ^ 0x01) : byte;
+    return byte == kPageMarker0 || byte == kEndMarker0 ? std::uint8_t(byte ^ kMarkerStartFlip)
+                                                       : byte;
 }
 
 }  // namespace
 
-UnitMemory::UnitMemory() : bytes_(std::size_t(kMemoryPages) * kPageBytes, kErasedByte) {}
+UnitMemory::UnitMemory() : bytes_(std::size_t(kPageCount) * kPageSize, kErasedByte) {}
 
 UnitMemory UnitMemory::FromSeed(std::uint32_t seed, int lastPage) {
     RequirePage(lastPage);
     UnitMemory memory;
     std::mt19937 random(seed);  // the engine's sequence is fixed by the standard
-    const std::size_t written = std::size_t(lastPage) * kPageBytes + kPageBytes / 2;
+    const std::size_t written = std::size_t(lastPage) * kPageSize + kPageSize / 2;
     for (std::size_t i = 0; i < written; i += 4) {
         const std::uint32_t word = random();
         for (std::size_t k = 0; k < 4 && i + k < written; ++k) {
@@ -41,13 +45,13 @@ UnitMemory UnitMemory::FromSeed(std::uint32_t seed, int lastPage) {
 
 PageData UnitMemory::Page(int page) const {
     RequirePage(page);
-    return PageData(bytes_.data() + std::size_t(page) * kPageBytes, kPageBytes);
+    return PageData(bytes_.data() + std::size_t(page) * kPageSize, kPageSize);
 }
 
-std::span<std::uint8_t, kPageBytes> UnitMemory::Page(int page) {
+std::span<std::uint8_t, kPageSize> UnitMemory::Page(int page) {
     RequirePage(page);
-    return std::span<std::uint8_t, kPageBytes>(bytes_.data() + std::size_t(page) * kPageBytes,
-                                               kPageBytes);
+    return std::span<std::uint8_t, kPageSize>(bytes_.data() + std::size_t(page) * kPageSize,
+                                              kPageSize);
 }
 
 std::uint8_t PageChecksum(int page, PageData data) {
@@ -81,7 +85,7 @@ std::vector<int> EndBlockNumbers(const DownloadOptions& options) {
 }
 
 std::string BuildDownload(const UnitMemory& memory, const DownloadOptions& options) {
-    if (options.lastPage < 0 || options.lastPage >= kMemoryPages) {
+    if (options.lastPage < 0 || options.lastPage >= kPageCount) {
         throw std::invalid_argument("last page outside 0..1023: " +
                                     std::to_string(options.lastPage));
     }

@@ -1,9 +1,6 @@
 #pragma once
-// The unit's recorded memory and how the unit sends it: 1024 pages of 256 bytes, each page as a
-// block 0xAB 0xCD, two BCD bytes of page number, the data and a checksum (the sum of the 260
-// bytes before it, modulo 256); then the end block 0xDC 0xBA with two BCD bytes of the last page
-// number. On the wire every block is escaped as a whole: the marker bytes are not among the
-// escaped values, so they travel as they stand.
+// The unit's recorded memory and how the unit sends it: every page as a page block, then the end
+// block, each escaped as a whole (the blocks are described in protocol/wire.h).
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -11,37 +8,29 @@
 #include <string>
 #include <vector>
 
+#include "protocol/wire.h"
+
 namespace serwer::unit_sim {
 
-inline constexpr int kMemoryPages = 1024;
-inline constexpr int kPageBytes = 256;
-inline constexpr int kLastMemoryPage = kMemoryPages - 1;
-inline constexpr std::size_t kPageBlockSize = 2 + 2 + kPageBytes + 1;  // 261
-inline constexpr std::size_t kEndBlockSize = 4;
+inline constexpr int kLastMemoryPage = kPageCount - 1;
 
-inline constexpr std::uint8_t kPageMarker0 = 0xAB;
-inline constexpr std::uint8_t kPageMarker1 = 0xCD;
-inline constexpr std::uint8_t kEndMarker0 = 0xDC;
-inline constexpr std::uint8_t kEndMarker1 = 0xBA;
-inline constexpr std::uint8_t kErasedByte = 0xFF;
-
-using PageData = std::span<const std::uint8_t, kPageBytes>;
+using PageData = std::span<const std::uint8_t, kPageSize>;
 
 class UnitMemory {
 public:
-    // Erased memory: every byte 0xFF.
+    // Erased memory: every byte kErasedByte.
     UnitMemory();
 
     // Recorded data in pages 0 to lastPage - 1, the first half of page lastPage written and its
     // rest erased (so the server's last-page test passes), every page above it erased. The same
-    // seed gives the same bytes. Data bytes are never 0xAB or 0xDC: those start the framing
-    // markers, and the server's scan would take such a pair inside the data for a block
+    // seed gives the same bytes. Data bytes are never kPageMarker0 or kEndMarker0: those start
+    // the framing markers, and the server's scan would take such a pair inside the data for a block
     // boundary. The escaped values 0x03, 0x10 and 0x1B do occur.
     static UnitMemory FromSeed(std::uint32_t seed, int lastPage = kLastMemoryPage);
 
     // std::out_of_range outside 0..1023.
     PageData Page(int page) const;
-    std::span<std::uint8_t, kPageBytes> Page(int page);
+    std::span<std::uint8_t, kPageSize> Page(int page);
 
 private:
     std::vector<std::uint8_t> bytes_;

@@ -1,34 +1,51 @@
-#include "unit-sim/bcd.h"
+#include "protocol/bcd.h"
 
 #include <stdexcept>
 #include <string>
 
 #include "protocol/byte_fields.h"
-#include "protocol/conversion_error.h"
 
-namespace serwer::unit_sim {
+namespace serwer {
+namespace {
 
-std::uint8_t ToBcdByte(int value) {
-    if (value < 0 || value > 99) {
-        throw std::invalid_argument("BCD byte out of range: " + std::to_string(value));
-    }
-    return std::uint8_t((value / 10) << 4 | (value % 10));
+constexpr int kMaxBcdPair = 9999;
+
+}  // namespace
+
+bool FitsBcdPair(int number) {
+    return number >= 0 && number <= kMaxBcdPair;
 }
 
-std::array<std::uint8_t, 2> ToBcdPair(int number) {
-    if (number < 0 || number > 9999) {
+BcdPair ToBcdPair(int number) {
+    if (!FitsBcdPair(number)) {
         throw std::invalid_argument("four-digit number out of range: " + std::to_string(number));
     }
     return {ToBcdByte(number / 100), ToBcdByte(number % 100)};
 }
 
 std::optional<int> FromBcdPair(std::uint8_t high, std::uint8_t low) {
-    const std::uint8_t bytes[] = {high, low};
-    try {
-        return int(BcdToNumber(bytes, 1, 4));
-    } catch (const ConversionError&) {
-        return std::nullopt;
+    int number = 0;
+    for (const std::uint8_t byte : {high, low}) {
+        const int tens = byte >> 4;
+        const int ones = byte & 0x0F;
+        if (tens > 9 || ones > 9) {
+            return std::nullopt;
+        }
+        number = number * 100 + tens * 10 + ones;
     }
+    return number;
+}
+
+int BcdPairToNumber(std::uint8_t high, std::uint8_t low) {
+    const std::uint8_t bytes[] = {high, low};
+    return int(BcdToNumber(bytes, 1, 4));
+}
+
+std::uint8_t ToBcdByte(int value) {
+    if (value < 0 || value > 99) {
+        throw std::invalid_argument("BCD byte out of range: " + std::to_string(value));
+    }
+    return std::uint8_t((value / 10) << 4 | (value % 10));
 }
 
 void PackBcdDigits(std::string_view digits, std::uint8_t* out) {
@@ -45,4 +62,4 @@ void PackBcdDigits(std::string_view digits, std::uint8_t* out) {
     }
 }
 
-}  // namespace serwer::unit_sim
+}  // namespace serwer
