@@ -75,8 +75,10 @@ Reception Receive(int fd, std::size_t enough = SIZE_MAX) {
 
 TEST(UnitReset, ResetsWhereTold) {
     constexpr int kLastPage = 9;
+    DownloadOptions download;
+    download.lastPage = kLastPage;
     const std::size_t downloadWire =
-        BuildDownload(UnitMemory::FromSeed(1, kLastPage), {.lastPage = kLastPage}).size();
+        BuildDownload(UnitMemory::FromSeed(1, kLastPage), download).size();
     const struct {
         ResetPoint point;
         std::string command;  // sent after the whole download; empty for none
