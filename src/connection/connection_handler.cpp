@@ -4,13 +4,13 @@
 
 #include <exception>
 
-#include "connection/log_files.h"
 #include "connection/server_core.h"
-#include "download/safe_file_name.h"
 #include "platform/append_log.h"
 #include "platform/cp1250.h"
 #include "platform/errors.h"
+#include "platform/log_files.h"
 #include "platform/number_format.h"
+#include "platform/safe_file_name.h"
 #include "protocol/byte_fields.h"
 #include "protocol/escaping.h"
 #include "register/status_mapping.h"

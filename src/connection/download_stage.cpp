@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "connection/connection_handler.h"
-#include "connection/log_files.h"
 #include "connection/server_core.h"
 #include "download/data_file.h"
 #include "download/download_complete.h"
@@ -18,6 +17,7 @@
 #include "platform/append_log.h"
 #include "platform/cp1250.h"
 #include "platform/errors.h"
+#include "platform/log_files.h"
 
 namespace serwer {
 namespace {

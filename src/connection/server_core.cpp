@@ -6,9 +6,9 @@
 #include <string>
 
 #include "connection/connection_handler.h"
-#include "connection/log_files.h"
 #include "platform/append_log.h"
 #include "platform/cp1250.h"
+#include "platform/log_files.h"
 #include "platform/open_file_limit.h"
 #include "schedule/reading_schedule.h"
 

@@ -1,8 +1,9 @@
 #include "download/data_file.h"
 
-#include "download/safe_file_name.h"
 #include "platform/append_log.h"
 #include "platform/cp1250.h"
+#include "platform/log_files.h"
+#include "platform/safe_file_name.h"
 #include "platform/zip_writer.h"
 
 namespace serwer {

@@ -5,6 +5,7 @@
 #include "download/command_number.h"
 #include "platform/append_log.h"
 #include "platform/errors.h"
+#include "platform/log_files.h"
 #include "protocol/escaping.h"
 #include "protocol/wire.h"
 
@@ -38,7 +39,7 @@ std::string CollectReply(Connection& connection, const Timings& timings,
 
 void RequestPageRepeat(int page, Connection& connection, const Timings& timings) {
     const BcdPair number = NumberToBcd(page);
-    AppendLog("Repeta strony : " + FourDigits(page), "log.txt");
+    AppendLog("Repeta strony : " + FourDigits(page), log_file::kMain);
     // The rest of what the unit is sending would otherwise be taken for the repeated page.
     connection.WaitForBytes(timings.beforePageRepeat);
     connection.ClearInputBuffer();
@@ -51,7 +52,7 @@ void ReceivePages(TMemoryImage& image, std::string& downloadText, Connection& co
                   const Timings& timings) {
     // One limit for all repeats of this download; the waits before the requests count too.
     const auto deadline = SteadyClock::now() + timings.pageRepeatDeadline;
-    AppendLog("poczatek analizy", "log.txt");
+    AppendLog("poczatek analizy", log_file::kMain);
     image.Clear();
 
     std::int32_t previous = -1;
@@ -62,7 +63,7 @@ void ReceivePages(TMemoryImage& image, std::string& downloadText, Connection& co
         const std::int32_t result = image.ParseDownload(downloadText);
         for (; skippedLogged < image.SkippedBlocks.size(); ++skippedLogged) {
             AppendLog("pominiety blok po bloku konca : " + image.SkippedBlocks[skippedLogged],
-                      "err2.txt");
+                      log_file::kErrors2);
         }
         return result;
     };
@@ -75,7 +76,7 @@ void ReceivePages(TMemoryImage& image, std::string& downloadText, Connection& co
         }
         RequestPageRepeat(wanted, connection, timings);
         const std::string reply = CollectReply(connection, timings, deadline);
-        AppendLog(reply, "powtorki.txt");
+        AppendLog(reply, log_file::kPageRepeats);
         // The analysis reads on past the end blocks, so a reply at the end is analysed like a
         // page block of the download.
         downloadText += reply;

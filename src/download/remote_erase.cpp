@@ -7,6 +7,7 @@
 #include "download/command_number.h"
 #include "platform/append_log.h"
 #include "platform/errors.h"
+#include "platform/log_files.h"
 #include "protocol/escaping.h"
 #include "protocol/wire.h"
 
@@ -17,7 +18,7 @@ void EraseUnitMemory(int number, Connection& connection, const Timings& timings)
     // The pause before the command counts towards the limit.
     const auto deadline = SteadyClock::now() + timings.eraseDeadline;
     const BcdPair bcd = NumberToBcd(number);
-    AppendLog(FourDigits(number), "log.txt");
+    AppendLog(FourDigits(number), log_file::kMain);
 
     connection.Pause(timings.beforeErase);
     // Only what was taken in goes; bytes that came during the pause reach the answer.
@@ -44,7 +45,7 @@ void EraseUnitMemory(int number, Connection& connection, const Timings& timings)
         }
     }
     if (answer.find(kEraseConfirmation) != std::string::npos) {
-        AppendLog("Mam potwierdzenie skasowania.", "log.txt");
+        AppendLog("Mam potwierdzenie skasowania.", log_file::kMain);
     }
 }
 

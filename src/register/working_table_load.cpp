@@ -11,13 +11,14 @@
 
 #include "platform/append_log.h"
 #include "platform/cp1250.h"
+#include "platform/log_files.h"
 #include "register/current_state_file.h"
 
 namespace serwer {
 
 namespace {
 
-constexpr const char* kErrorLog = "err.txt";
+constexpr const char* kErrorLog = log_file::kErrors;
 
 bool PathExists(const std::string& path) {
     struct stat info {};

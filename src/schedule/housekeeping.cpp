@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/append_log.h"
+#include "platform/log_files.h"
 
 namespace serwer {
 
@@ -29,7 +30,7 @@ void SviHousekeeping::RemoveOldSviFiles(DateTime now) {
 
     const std::string pattern = MonthTwoBackPattern(now);
     try {
-        AppendLog("Usuwamy stare pliki svi " + pattern, "log.txt");
+        AppendLog("Usuwamy stare pliki svi " + pattern, log_file::kMain);
     } catch (const std::exception&) {
         // Housekeeping never troubles the operator; the files are still removed.
     }

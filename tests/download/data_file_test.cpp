@@ -12,8 +12,9 @@
 #include <memory>
 #include <sstream>
 
-#include "download/safe_file_name.h"
 #include "platform/errors.h"
+#include "platform/log_files.h"
+#include "platform/safe_file_name.h"
 
 namespace serwer {
 namespace {

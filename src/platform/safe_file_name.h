@@ -10,8 +10,4 @@ namespace serwer {
 // a run of two or more dots replaced by '_'. Other bytes, UTF-8 letters included, stay.
 std::string SafeFileNamePart(std::string_view text);
 
-// The per-vehicle log file: the registration text (made safe) + "log.txt"; plain "log.txt" for
-// an empty registration text.
-std::string VehicleLogFileName(std::string_view registrationText);
-
 }  // namespace serwer

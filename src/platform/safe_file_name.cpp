@@ -1,4 +1,4 @@
-#include "download/safe_file_name.h"
+#include "platform/safe_file_name.h"
 
 namespace serwer {
 
@@ -13,10 +13,6 @@ std::string SafeFileNamePart(std::string_view text) {
         }
     }
     return safe;
-}
-
-std::string VehicleLogFileName(std::string_view registrationText) {
-    return SafeFileNamePart(registrationText) + "log.txt";
 }
 
 }  // namespace serwer
