@@ -8,7 +8,6 @@
 #include "platform/cp1250.h"
 #include "platform/errors.h"
 #include "platform/safe_replace.h"
-#include "register/current_state_values.h"
 
 namespace serwer {
 
@@ -29,33 +28,6 @@ void AppendQuoted(std::string& out, std::string_view value) {
         out += c;
     }
     out += kQuote;
-}
-
-// The value text before quoting, in code page 1250; nothing for an empty field.
-std::optional<std::string> FileValue(const VehicleRow& row, VehicleField field) {
-    if (const std::string* text = TextField(row, field)) {
-        return FormatFileValue(*text);
-    }
-    switch (field) {
-        case VehicleField::GRUPA:
-            return Utf8ToCp1250(Grupa(row));
-        case VehicleField::LICZNIK_ODCZYTOW:
-            return FormatFileValue(row.licznikOdczytow);
-        case VehicleField::PRZEBIEG:
-            return FormatFileValue(row.przebieg);
-        case VehicleField::ODCZYT:
-            return FormatFileValue(row.odczyt);
-        case VehicleField::PROBA_ODCZYTU:
-            return FormatFileValue(row.probaOdczytu);
-        case VehicleField::URZ1:
-            return FormatFileValue(row.urz1);
-        case VehicleField::URZ2:
-            return FormatFileValue(row.urz2);
-        case VehicleField::URZ3:
-            return FormatFileValue(row.urz3);
-        default:
-            return std::nullopt;
-    }
 }
 
 // ---- reading ----
@@ -105,33 +77,8 @@ bool SplitLine(std::string_view line, std::vector<CsvValue>& values) {
     }
 }
 
-// Stores one value; false when it cannot be converted.
-bool StoreValue(VehicleRow& row, VehicleField field, const CsvValue& value) {
-    if (std::string* text = TextField(row, field)) {
-        return ParseFileValue(value.text, *text);
-    }
-    switch (field) {
-        case VehicleField::LICZNIK_ODCZYTOW:
-            return ParseFileValue(value.text, row.licznikOdczytow);
-        case VehicleField::PRZEBIEG:
-            return ParseFileValue(value.text, row.przebieg);
-        case VehicleField::ODCZYT:
-            return ParseFileValue(value.text, row.odczyt);
-        case VehicleField::PROBA_ODCZYTU:
-            return ParseFileValue(value.text, row.probaOdczytu);
-        case VehicleField::URZ1:
-            return ParseFileValue(value.text, row.urz1);
-        case VehicleField::URZ2:
-            return ParseFileValue(value.text, row.urz2);
-        case VehicleField::URZ3:
-            return ParseFileValue(value.text, row.urz3);
-        default:
-            return true;
-    }
-}
-
-// The field of each column, matched by label without regard to case; nothing for GRUPA and for
-// columns of no field.
+// The field of each column, matched by label without regard to case; nothing for a field that is
+// never read back (GRUPA) and for columns of no field.
 std::vector<std::optional<VehicleField>> MatchColumns(const std::vector<CsvValue>& header,
                                                       VehicleTable table) {
     std::vector<std::optional<VehicleField>> columns;
@@ -139,7 +86,7 @@ std::vector<std::optional<VehicleField>> MatchColumns(const std::vector<CsvValue
         const std::string key = UpperCaseCp1250(title.text);
         std::optional<VehicleField> match;
         for (const VehicleField field : kAllVehicleFields) {
-            if (field != VehicleField::GRUPA &&
+            if (FieldInfo(field).ops.readFileValue != nullptr &&
                 UpperCaseCp1250(Utf8ToCp1250(FieldLabel(field, table))) == key) {
                 match = field;
                 break;
@@ -170,7 +117,7 @@ std::string FormatCurrentState(const WorkingTable& table) {
             if (field != VehicleField::NAZWA) {
                 out += kSeparator;
             }
-            if (const auto value = FileValue(row, field)) {
+            if (const auto value = FieldInfo(field).ops.fileValue(row)) {
                 AppendQuoted(out, *value);
             }
         }
@@ -220,7 +167,7 @@ CurrentStateReadReport ReadCurrentState(std::istream& in, VehicleTable table, co
         bool readable = SplitLine(line, values) && values.size() == columns.size();
         for (std::size_t i = 0; readable && i < values.size(); ++i) {
             if (columns[i]) {
-                readable = StoreValue(row, *columns[i], values[i]);
+                readable = FieldInfo(*columns[i]).ops.readFileValue(row, values[i].text);
             }
         }
         if (readable) {
