@@ -4,10 +4,8 @@
 //
 // Line 1 holds the field labels of the working table, each in double quotes, joined by ";"; then
 // one line per row in NAZWA order with the 20 values joined by ";". An empty field is written as
-// nothing; any other value is quoted with inner quotes doubled. Texts carry four escapes (zero byte
-// "%0", LF "%n", CR "%c", "%" "%%") so that a row is always one line; integers are decimal,
-// booleans "True"/"False", date-times "dd/mm/yyyy hh:mm:ss" or the date alone at midnight. Every
-// line ends with CR LF. The formats are fixed here and never taken from the process locale.
+// nothing; any other value is quoted with inner quotes doubled (the value forms are in
+// current_state_values.h). Every line ends with CR LF.
 #include <cstddef>
 #include <functional>
 #include <istream>

@@ -2,94 +2,146 @@
 
 #include <cstdlib>
 
+#include "platform/cp1250.h"
+#include "register/current_state_values.h"
+#include "register/sort_order.h"
+
 namespace serwer {
 
 namespace {
 
-struct FieldInfo {
-    std::string_view name;
-    VehicleFieldType type;
-    std::string_view workingLabel;
-    std::string_view displayLabel;
+// ---- the operations of a field stored in the row member M ----
+
+template <auto M>
+std::optional<std::string> FileValueOf(const VehicleRow& row) {
+    return FormatFileValue(row.*M);
+}
+
+template <auto M>
+bool ReadFileValueOf(VehicleRow& row, std::string_view fileText) {
+    return ParseFileValue(fileText, row.*M);
+}
+
+template <auto M, auto Order>
+std::strong_ordering CompareBy(const VehicleRow& a, const VehicleRow& b) {
+    return Order(a.*M, b.*M);
+}
+
+template <auto M>
+std::strong_ordering CompareOptionalOf(const VehicleRow& a, const VehicleRow& b) {
+    return CompareOptional(a.*M, b.*M);
+}
+
+template <auto M, auto Show>
+std::string DisplayTextOf(const VehicleRow& row) {
+    return std::string(Show(row.*M));
+}
+
+std::string_view AsItStands(const std::string& text) {
+    return text;
+}
+
+std::string IntegerDisplayText(std::optional<std::int32_t> value) {
+    return value ? std::to_string(*value) : std::string();
+}
+
+// ---- the kinds of field ----
+
+// A text field, shown as it stands and sorted by Order.
+template <std::string VehicleRow::*M, auto Order = &CompareText>
+constexpr VehicleFieldOps Text() {
+    return {M, &FileValueOf<M>, &ReadFileValueOf<M>, &CompareBy<M, Order>,
+            &DisplayTextOf<M, &AsItStands>};
+}
+
+// A text that holds a number with its unit or hemisphere: sorted by the number.
+template <std::string VehicleRow::*M>
+constexpr VehicleFieldOps NumberText() {
+    return Text<M, &CompareNumberText>();
+}
+
+// An integer, date-time or boolean field, shown by Show; empty values sort first.
+template <auto M, auto Show>
+constexpr VehicleFieldOps Value() {
+    return {nullptr, &FileValueOf<M>, &ReadFileValueOf<M>, &CompareOptionalOf<M>,
+            &DisplayTextOf<M, Show>};
+}
+
+// GRUPA is calculated from PREDKOSC: written to the file but never read back, since the speed
+// read with it decides it again.
+constexpr VehicleFieldOps kGrupaOps = {
+    nullptr,
+    [](const VehicleRow& row) { return std::optional(Utf8ToCp1250(Grupa(row))); },
+    nullptr,
+    [](const VehicleRow& a, const VehicleRow& b) { return CompareText(Grupa(a), Grupa(b)); },
+    [](const VehicleRow& row) { return std::string(Grupa(row)); },
 };
 
-constexpr std::array<FieldInfo, kVehicleFieldCount> kFields = {{
-    {"NAZWA", VehicleFieldType::Text, "Nazwa", "Nazwa"},
-    {"GRUPA", VehicleFieldType::Calculated, "Grupa Kategoria Infomation",
-     "Grupa Kategoria Infomation"},
-    {"OPIS", VehicleFieldType::Text, "Data-godzina", "Data-godzina"},
-    {"KIEROWCA", VehicleFieldType::Text, "Kierowca", "Kierowca"},
-    {"PREDKOSC", VehicleFieldType::Text, "Prędkość", "Prędkość"},
-    {"GPS", VehicleFieldType::Text, "GPS", "GPS"},
-    {"SILNIK", VehicleFieldType::Text, "Silnik", "Silnik"},
-    {"PUNKTY", VehicleFieldType::Text, "Punkty", "Punkty"},
-    {"VGRANICZNA", VehicleFieldType::Text, "Vgraniczna", "Vgraniczna"},
-    {"LICENCJA", VehicleFieldType::Text, "Licencja", "Licencja"},
-    {"PALIWO", VehicleFieldType::Text, "Paliwo", "Paliwo"},
-    {"LICZNIK_ODCZYTOW", VehicleFieldType::Integer, "Licznik", "Licznik"},
-    {"SZEROKOSC", VehicleFieldType::Text, "Szerokość geograficzna Latitude",
-     "Szerokość geograficzna Latitude"},
-    {"DLUGOSC", VehicleFieldType::Text, "Długość geograficzna Longitude",
-     "Długość geograficzna Longitude"},
-    {"ODCZYT", VehicleFieldType::DateTime, "Odczyt", "Odczyt"},
-    {"PROBA_ODCZYTU", VehicleFieldType::DateTime, "PROBA_ODCZYTU", "PROBA_ODCZYTU"},
-    {"URZ1", VehicleFieldType::Boolean, "URZ1", "Urz1"},
-    {"URZ2", VehicleFieldType::Boolean, "URZ2", "Urz2"},
-    {"URZ3", VehicleFieldType::Boolean, "URZ3", "Urz3"},
-    {"PRZEBIEG", VehicleFieldType::Integer, "Przebieg", "Przebieg"},
+using R = VehicleRow;
+using F = VehicleField;
+
+// One row per field, in field order.
+constexpr std::array<VehicleFieldInfo, kVehicleFieldCount> kFields = {{
+    {F::NAZWA, "NAZWA", "Nazwa", "Nazwa", Text<&R::nazwa>()},
+    {F::GRUPA, "GRUPA", "Grupa Kategoria Infomation", "Grupa Kategoria Infomation", kGrupaOps},
+    {F::OPIS, "OPIS", "Data-godzina", "Data-godzina", Text<&R::opis>()},
+    {F::KIEROWCA, "KIEROWCA", "Kierowca", "Kierowca", Text<&R::kierowca>()},
+    {F::PREDKOSC, "PREDKOSC", "Prędkość", "Prędkość", NumberText<&R::predkosc>()},
+    {F::GPS, "GPS", "GPS", "GPS", Text<&R::gps>()},
+    {F::SILNIK, "SILNIK", "Silnik", "Silnik", Text<&R::silnik>()},
+    {F::PUNKTY, "PUNKTY", "Punkty", "Punkty", Text<&R::punkty>()},
+    {F::VGRANICZNA, "VGRANICZNA", "Vgraniczna", "Vgraniczna", Text<&R::vgraniczna>()},
+    {F::LICENCJA, "LICENCJA", "Licencja", "Licencja", Text<&R::licencja>()},
+    {F::PALIWO, "PALIWO", "Paliwo", "Paliwo", NumberText<&R::paliwo>()},
+    {F::LICZNIK_ODCZYTOW, "LICZNIK_ODCZYTOW", "Licznik", "Licznik",
+     Value<&R::licznikOdczytow, &IntegerDisplayText>()},
+    {F::SZEROKOSC, "SZEROKOSC", "Szerokość geograficzna Latitude",
+     "Szerokość geograficzna Latitude", NumberText<&R::szerokosc>()},
+    {F::DLUGOSC, "DLUGOSC", "Długość geograficzna Longitude", "Długość geograficzna Longitude",
+     NumberText<&R::dlugosc>()},
+    {F::ODCZYT, "ODCZYT", "Odczyt", "Odczyt", Value<&R::odczyt, &DateTimeDisplayText>()},
+    {F::PROBA_ODCZYTU, "PROBA_ODCZYTU", "PROBA_ODCZYTU", "PROBA_ODCZYTU",
+     Value<&R::probaOdczytu, &DateTimeDisplayText>()},
+    {F::URZ1, "URZ1", "URZ1", "Urz1", Value<&R::urz1, &UrzDisplayText>()},
+    {F::URZ2, "URZ2", "URZ2", "Urz2", Value<&R::urz2, &UrzDisplayText>()},
+    {F::URZ3, "URZ3", "URZ3", "Urz3", Value<&R::urz3, &UrzDisplayText>()},
+    {F::PRZEBIEG, "PRZEBIEG", "Przebieg", "Przebieg", Value<&R::przebieg, &PrzebiegDisplayText>()},
 }};
 
-const FieldInfo& Info(VehicleField field) {
-    return kFields[static_cast<std::size_t>(field)];
+// FieldInfo finds a row by the field's number, and the file's columns follow kAllVehicleFields.
+constexpr bool RowsInFieldOrder() {
+    for (std::size_t i = 0; i < kFields.size(); ++i) {
+        if (kFields[i].field != VehicleField(i) || kAllVehicleFields[i] != VehicleField(i)) {
+            return false;
+        }
+    }
+    return true;
 }
+static_assert(RowsInFieldOrder());
 
 }  // namespace
 
-std::string_view FieldName(VehicleField field) {
-    return Info(field).name;
+const VehicleFieldInfo& FieldInfo(VehicleField field) {
+    return kFields[static_cast<std::size_t>(field)];
 }
 
-VehicleFieldType FieldType(VehicleField field) {
-    return Info(field).type;
+std::string_view FieldName(VehicleField field) {
+    return FieldInfo(field).name;
 }
 
 std::string_view FieldLabel(VehicleField field, VehicleTable table) {
-    return table == VehicleTable::Working ? Info(field).workingLabel : Info(field).displayLabel;
+    const VehicleFieldInfo& info = FieldInfo(field);
+    return table == VehicleTable::Working ? info.workingLabel : info.displayLabel;
 }
 
 std::string* TextField(VehicleRow& row, VehicleField field) {
-    switch (field) {
-        case VehicleField::NAZWA:
-            return &row.nazwa;
-        case VehicleField::OPIS:
-            return &row.opis;
-        case VehicleField::KIEROWCA:
-            return &row.kierowca;
-        case VehicleField::PREDKOSC:
-            return &row.predkosc;
-        case VehicleField::GPS:
-            return &row.gps;
-        case VehicleField::SILNIK:
-            return &row.silnik;
-        case VehicleField::PUNKTY:
-            return &row.punkty;
-        case VehicleField::VGRANICZNA:
-            return &row.vgraniczna;
-        case VehicleField::LICENCJA:
-            return &row.licencja;
-        case VehicleField::PALIWO:
-            return &row.paliwo;
-        case VehicleField::SZEROKOSC:
-            return &row.szerokosc;
-        case VehicleField::DLUGOSC:
-            return &row.dlugosc;
-        default:
-            return nullptr;
-    }
+    const auto member = FieldInfo(field).ops.text;
+    return member != nullptr ? &(row.*member) : nullptr;
 }
 
 const std::string* TextField(const VehicleRow& row, VehicleField field) {
-    return TextField(const_cast<VehicleRow&>(row), field);
+    const auto member = FieldInfo(field).ops.text;
+    return member != nullptr ? &(row.*member) : nullptr;
 }
 
 std::string_view GrupaFromPredkosc(std::string_view predkosc) {
@@ -121,29 +173,7 @@ std::string DateTimeDisplayText(std::optional<DateTime> value) {
 }
 
 std::string FieldDisplayText(const VehicleRow& row, VehicleField field) {
-    if (const std::string* text = TextField(row, field)) {
-        return *text;
-    }
-    switch (field) {
-        case VehicleField::GRUPA:
-            return std::string(Grupa(row));
-        case VehicleField::LICZNIK_ODCZYTOW:
-            return row.licznikOdczytow ? std::to_string(*row.licznikOdczytow) : std::string();
-        case VehicleField::ODCZYT:
-            return DateTimeDisplayText(row.odczyt);
-        case VehicleField::PROBA_ODCZYTU:
-            return DateTimeDisplayText(row.probaOdczytu);
-        case VehicleField::URZ1:
-            return std::string(UrzDisplayText(row.urz1));
-        case VehicleField::URZ2:
-            return std::string(UrzDisplayText(row.urz2));
-        case VehicleField::URZ3:
-            return std::string(UrzDisplayText(row.urz3));
-        case VehicleField::PRZEBIEG:
-            return PrzebiegDisplayText(row.przebieg);
-        default:
-            return {};
-    }
+    return FieldInfo(field).ops.displayText(row);
 }
 
 }  // namespace serwer

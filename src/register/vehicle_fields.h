@@ -1,9 +1,15 @@
 #pragma once
-// Names, labels and display texts of the 20 vehicle fields. The working table and the display
-// table share the fields but not every label: the display table labels the device bits "Urz1",
-// "Urz2", "Urz3" where the working table (and so the header of "Aktualne.txt") uses the field
-// names.
+// The 20 vehicle fields in one table: each field's name, its labels, and what the program does with
+// its value (the text "Aktualne.txt" holds, reading that text back, the grid's sort order and the
+// text a display-table cell shows). A new field is one row of the table; a new use of every field
+// is one more member of VehicleFieldOps, filled in once for each kind of field (texts, texts that
+// hold a number, values, GRUPA).
+//
+// The working table and the display table share the fields but not every label: the display table
+// labels the device bits "Urz1", "Urz2", "Urz3" where the working table (and so the header of
+// "Aktualne.txt") uses the field names.
 #include <array>
+#include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,11 +31,36 @@ inline constexpr std::array<VehicleField, kVehicleFieldCount> kAllVehicleFields 
     VehicleField::URZ3,          VehicleField::PRZEBIEG,
 };
 
-enum class VehicleFieldType { Text, Integer, DateTime, Boolean, Calculated };
+// What the program does with one field's value. The operations take the whole row because GRUPA
+// is calculated from PREDKOSC.
+struct VehicleFieldOps {
+    // The member of a text field; nullptr for the integer, date-time, boolean and calculated
+    // fields.
+    std::string VehicleRow::*text;
+    // The value as "Aktualne.txt" holds it, in code page 1250 before quoting; nothing for an empty
+    // field.
+    std::optional<std::string> (*fileValue)(const VehicleRow& row);
+    // Stores a value read from "Aktualne.txt"; false when it cannot be converted. nullptr for a
+    // field that is never read back.
+    bool (*readFileValue)(VehicleRow& row, std::string_view fileText);
+    // The grid's sort order of the field.
+    std::strong_ordering (*compare)(const VehicleRow& a, const VehicleRow& b);
+    // The text a display-table cell shows.
+    std::string (*displayText)(const VehicleRow& row);
+};
 
-// "NAZWA", "GRUPA", ... as the fields are named in both tables.
+struct VehicleFieldInfo {
+    VehicleField field;
+    std::string_view name;  // "NAZWA", "GRUPA", ... as the fields are named in both tables
+    std::string_view workingLabel;
+    std::string_view displayLabel;
+    VehicleFieldOps ops;
+};
+
+// The row of the field table.
+const VehicleFieldInfo& FieldInfo(VehicleField field);
+
 std::string_view FieldName(VehicleField field);
-VehicleFieldType FieldType(VehicleField field);
 // The display name (UTF-8); the field name where the field has no label.
 std::string_view FieldLabel(VehicleField field, VehicleTable table);
 
