@@ -2,7 +2,6 @@
 
 #include <QHeaderView>
 #include <algorithm>
-#include <vector>
 
 namespace serwer {
 
@@ -37,25 +36,14 @@ void VehicleGrid::FitColumns() {
 
 void VehicleGrid::Reload(const std::function<void()>& refill) {
     setUpdatesEnabled(false);
-    QHeaderView* header = horizontalHeader();
-    std::vector<int> widths;
-    for (int column = 0; column < header->count(); ++column) {
-        widths.push_back(header->sectionSize(column));
-    }
     KeepingCurrentRow([this, &refill]() {
-        model_.BeginReload();
         refill();
-        model_.EndReload();
+        model_.Sync();
     });
-    // The first rows decide the column widths; later the operator's widths stay, whatever the
-    // refill did to the header.
+    // The first rows decide the column widths; later the operator's widths stay.
     if (!columnsFitted_ && model_.rowCount() > 0) {
         columnsFitted_ = true;
         FitColumns();
-    } else {
-        for (int column = 0; column < int(widths.size()) && column < header->count(); ++column) {
-            header->resizeSection(column, widths[std::size_t(column)]);
-        }
     }
     setUpdatesEnabled(true);
 }

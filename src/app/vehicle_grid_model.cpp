@@ -28,10 +28,10 @@ QString GridColumnTitle(VehicleField field) {
 }
 
 VehicleGridModel::VehicleGridModel(DisplayTable& table, QObject* parent)
-    : QAbstractTableModel(parent), table_(table) {}
+    : QAbstractTableModel(parent), table_(table), shown_(table.Rows()) {}
 
 int VehicleGridModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(table_.Size());
+    return parent.isValid() ? 0 : int(shown_.size());
 }
 
 int VehicleGridModel::columnCount(const QModelIndex& parent) const {
@@ -47,7 +47,7 @@ QVariant VehicleGridModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
         case Qt::ToolTipRole:
             return QString::fromStdString(
-                FieldDisplayText(table_.Rows()[std::size_t(index.row())], field));
+                FieldDisplayText(shown_[std::size_t(index.row())], field));
         case Qt::TextAlignmentRole:
             return IsNumberColumn(field) ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                                          : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
@@ -74,9 +74,42 @@ void VehicleGridModel::TitleClick(int column) {
     DisplaySort sort;
     sort.field = kGridColumns[std::size_t(column)];
     sort.descending = marked && !SortDescending();
-    beginResetModel();
     table_.SetSort(sort);
-    endResetModel();
+    Sync();
+}
+
+void VehicleGridModel::Sync() {
+    const std::vector<VehicleRow>& rows = table_.Rows();
+    const int before = int(shown_.size());
+    const int after = int(rows.size());
+    if (after < before) {
+        beginRemoveRows({}, after, before - 1);
+        shown_.resize(std::size_t(after));
+        endRemoveRows();
+    }
+    AnnounceChangedRows();
+    if (after > before) {
+        beginInsertRows({}, before, after - 1);
+        shown_.insert(shown_.end(), rows.begin() + before, rows.end());
+        endInsertRows();
+    }
+}
+
+void VehicleGridModel::AnnounceChangedRows() {
+    const std::vector<VehicleRow>& rows = table_.Rows();
+    const std::size_t common = std::min(shown_.size(), rows.size());
+    std::size_t row = 0;
+    while (row < common) {
+        if (shown_[row] == rows[row]) {
+            ++row;
+            continue;
+        }
+        const std::size_t first = row;
+        for (; row < common && !(shown_[row] == rows[row]); ++row) {
+            shown_[row] = rows[row];
+        }
+        emit dataChanged(index(int(first), 0), index(int(row) - 1, columnCount() - 1));
+    }
 }
 
 std::optional<int> VehicleGridModel::SortColumn() const {

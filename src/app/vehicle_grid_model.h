@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <array>
 #include <optional>
+#include <vector>
 
 #include "register/display_table.h"
 
@@ -47,9 +48,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
-    // Around every refill of the table.
-    void BeginReload() { beginResetModel(); }
-    void EndReload() { endResetModel(); }
+    // After every change of the table: tells the views which rows went, came or changed, so
+    // that they keep their column widths, scroll position and selection.
+    void Sync();
 
     // A title click: the first click on a column sorts ascending; each further click on the
     // column that carries the marker turns the direction round. Only that column keeps a marker.
@@ -61,7 +62,12 @@ public:
     const DisplayTable& Table() const { return table_; }
 
 private:
+    // Emits dataChanged for each run of rows that differ between `shown_` and the table.
+    void AnnounceChangedRows();
+
     DisplayTable& table_;
+    // The rows as the views know them; the table may be ahead until Sync.
+    std::vector<VehicleRow> shown_;
 };
 
 }  // namespace serwer

@@ -2,6 +2,7 @@
 // keeps the sort and the selected vehicle.
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QSignalSpy>
 
 #include "app/vehicle_grid.h"
 #include "main_window_fixture.h"
@@ -84,6 +85,49 @@ TEST(VehicleGridModelTest, CellsShowTheDisplayTexts) {
     EXPECT_EQ(Cell(model, 0, Column(VehicleField::PROBA_ODCZYTU)), "16-03-2011");
     EXPECT_EQ(Cell(model, 0, Column(VehicleField::LICZNIK_ODCZYTOW)), "7");
     EXPECT_EQ(Cell(model, 2, Column(VehicleField::ODCZYT)), "");
+}
+
+TEST(VehicleGridModelTest, SyncAnnouncesWhichRowsChangedInsteadOfAReset) {
+    DisplayTable table;
+    for (const char* name : {"WX1", "WX2", "WX3", "WX4"}) {
+        table.Append(Vehicle(name));
+    }
+    VehicleGridModel model(table);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+
+    // A reload in which one vehicle moved on and one more came.
+    std::vector<VehicleRow> rows = table.Rows();
+    rows[2].predkosc = "33.10 Km/h";
+    rows.push_back(Vehicle("WX5"));
+    table.Clear();
+    for (const VehicleRow& row : rows) {
+        table.Append(row);
+    }
+    model.Sync();
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 2);
+    EXPECT_EQ(changed[0][1].value<QModelIndex>().row(), 2);
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 4);
+    EXPECT_EQ(Cell(model, 4, 0), "WX5");
+
+    // Two vehicles fewer; nothing else changed.
+    table.Clear();
+    for (std::size_t i = 0; i < 3; ++i) {
+        table.Append(rows[i]);
+    }
+    changed.clear();
+    model.Sync();
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed[0][1].toInt(), 3);
+    EXPECT_EQ(removed[0][2].toInt(), 4);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(resets.count(), 0);
 }
 
 using VehicleGridTest = MainWindowTest;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "legend_name.h"
 #include "loopback_client.h"
 
 #include <array>
@@ -426,8 +427,8 @@ TEST_P(ReceivePagesTest, AsksForWantedPagesUntilNoneIsWantedOrItGivesUp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogue, ReceivePagesTest, ::testing::ValuesIn(ReceiveCases()),
-                         [](const ::testing::TestParamInfo<ReceiveCase>& info) {
-                             return "case" + std::to_string(info.index);
+                         [](const ::testing::TestParamInfo<ReceiveCase>& row) {
+                             return test::LegendName(row.param.legend);
                          });
 
 // --- remote erase ---
@@ -507,8 +508,8 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   true,
                   std::nullopt}),
-    [](const ::testing::TestParamInfo<EraseCase>& info) {
-        return "case" + std::to_string(info.index);
+    [](const ::testing::TestParamInfo<EraseCase>& row) {
+        return test::LegendName(row.param.legend);
     });
 
 }  // namespace

@@ -21,7 +21,7 @@ namespace serwer::test {
 namespace {
 
 constexpr int kRandomSenders = 1000;
-constexpr int kSilent = 1000;
+constexpr int kSilentClients = 1000;
 constexpr int kSlowSenders = 1000;
 constexpr int kGoodUnits = 100;
 constexpr int kSlowPieces = 8;
@@ -65,7 +65,7 @@ public:
             peer.closeAfterSending = i % 2 == 0;
             peers_.push_back(std::move(peer));
         }
-        for (int i = 0; i < kSilent; ++i) {
+        for (int i = 0; i < kSilentClients; ++i) {
             peers_.push_back(Peer{});
         }
         for (int i = 1; i <= kSlowSenders; ++i) {
@@ -208,7 +208,7 @@ private:
 };
 
 TEST(ConnectionFlood, EveryGoodRecordIsStoredAmidBadConnections) {
-    constexpr int kConnections = kRandomSenders + kSilent + kSlowSenders + kGoodUnits;
+    constexpr int kConnections = kRandomSenders + kSilentClients + kSlowSenders + kGoodUnits;
     // Both ends of every connection live in this process, and the logs and saves need some.
     if (!RaiseDescriptorLimit(2 * kConnections + 1000)) {
         GTEST_SKIP() << "cannot raise the descriptor limit to " << 2 * kConnections + 1000;
@@ -249,7 +249,7 @@ TEST(ConnectionFlood, EveryGoodRecordIsStoredAmidBadConnections) {
     const auto connected = [](const Peer& peer) { return peer.connected; };
     const auto closedByServer = [](const Peer& peer) { return peer.closedByServer; };
     EXPECT_EQ(crowd.Count(Kind::kRandom, connected), kRandomSenders);
-    EXPECT_EQ(crowd.Count(Kind::kSilent, closedByServer), kSilent);
+    EXPECT_EQ(crowd.Count(Kind::kSilent, closedByServer), kSilentClients);
     EXPECT_EQ(crowd.Count(Kind::kSlow, closedByServer), kSlowSenders);
     const auto sentWhole = [](const Peer& peer) { return peer.pending.empty(); };
     EXPECT_EQ(crowd.Count(Kind::kSlow, sentWhole), kSlowSenders);
