@@ -141,7 +141,7 @@ std::optional<ConnectionHandler::AttemptStamp> ConnectionHandler::StoreStatus(Wo
     try {
         archiveDir = PrepareArchiveDir(row.licencja);
     } catch (const SerwerError& e) {
-        AppendLog(registrationLog_ + " " + ToLog(e.what()) + " ; bez odczytu pamieci",
+        AppendLog(registrationLog_ + " " + ToLog(e.what()) + ToLog(" ; bez odczytu pamięci"),
                   log_file::kErrors2);
     }
 

@@ -72,7 +72,7 @@ bool ConnectionHandler::CollectDownload(std::string& downloadText) {
             downloadText += arrived;
         }
         if (downloadText.size() > kMaxDownloadText) {
-            AppendLog(registrationLog_ + " dane odebrane przekraczaja " +
+            AppendLog(registrationLog_ + Utf8ToCp1250(" dane odebrane przekraczają ") +
                           std::to_string(kMaxDownloadText) + " bajtow, przerywamy odczyt",
                       log_file::kErrors2);
             return false;

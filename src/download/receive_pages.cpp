@@ -2,8 +2,10 @@
 
 #include <chrono>
 
+#include "download/collect_answer.h"
 #include "download/command_number.h"
 #include "platform/append_log.h"
+#include "platform/cp1250.h"
 #include "platform/errors.h"
 #include "platform/log_files.h"
 #include "protocol/escaping.h"
@@ -18,21 +20,13 @@ using SteadyClock = std::chrono::steady_clock;
 // unescaped, since escaping makes the wire form longer) or the connection ends.
 std::string CollectReply(Connection& connection, const Timings& timings,
                          SteadyClock::time_point deadline) {
-    std::string reply;
     connection.ClearInputBuffer();
-    while (connection.IsOpen() && UnescapeText(reply).size() < kPageBlockSize) {
-        connection.PollForBytes(timings.receivePoll);
-        if (SteadyClock::now() > deadline) {
-            throw SerwerError("Timeout 2 min na powtorke 1 strony");
-        }
-        if (!connection.InputBufferEmpty()) {
-            reply += connection.TakeInputBuffer();
-            if (reply.size() > kMaxKeptReply) {
-                reply.resize(kMaxKeptReply);
-            }
-        }
-    }
-    return reply;
+    return CollectAnswer(
+        connection, timings, deadline,
+        {.complete =
+             [](const std::string& reply) { return UnescapeText(reply).size() >= kPageBlockSize; },
+         .maxKept = kMaxKeptReply,
+         .timeoutText = "Timeout 2 min na powtorke 1 strony"});
 }
 
 }  // namespace
@@ -62,7 +56,8 @@ void ReceivePages(TMemoryImage& image, std::string& downloadText, Connection& co
     const auto analyse = [&] {
         const std::int32_t result = image.ParseDownload(downloadText);
         for (; skippedLogged < image.SkippedBlocks.size(); ++skippedLogged) {
-            AppendLog("pominiety blok po bloku konca : " + image.SkippedBlocks[skippedLogged],
+            AppendLog(Utf8ToCp1250("pominięty blok po bloku końca : ") +
+                          image.SkippedBlocks[skippedLogged],
                       log_file::kErrors2);
         }
         return result;

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "download/collect_answer.h"
 #include "download/command_number.h"
 #include "platform/append_log.h"
-#include "platform/errors.h"
 #include "platform/log_files.h"
 #include "protocol/escaping.h"
 #include "protocol/wire.h"
@@ -28,22 +28,14 @@ void EraseUnitMemory(int number, Connection& connection, const Timings& timings)
     command += EscapeText(std::string(bcd.begin(), bcd.end()));
     connection.Write(command);
 
-    std::string answer;
-    while (connection.IsOpen() && answer.size() < kEraseAnswerLength) {
-        connection.PollForBytes(timings.receivePoll);
-        if (SteadyClock::now() > deadline) {
-            throw SerwerError("Timeout 2 min na kasowanie");
-        }
-        if (!connection.InputBufferEmpty()) {
-            answer += connection.TakeInputBuffer();
-            if (answer.size() > kMaxKeptEraseAnswer) {
-                answer.resize(kMaxKeptEraseAnswer);
-            }
-            // The whole answer is unescaped again after every arrival; the character count
-            // of the wait is taken on that form.
-            answer = UnescapeText(answer);
-        }
-    }
+    const std::string answer = CollectAnswer(
+        connection, timings, deadline,
+        {.complete = [](const std::string& text) { return text.size() >= kEraseAnswerLength; },
+         .maxKept = kMaxKeptEraseAnswer,
+         // The whole answer is unescaped again after every arrival; the character count of
+         // the wait is taken on that form.
+         .afterArrival = [](std::string& text) { text = UnescapeText(text); },
+         .timeoutText = "Timeout 2 min na kasowanie"});
     if (answer.find(kEraseConfirmation) != std::string::npos) {
         AppendLog("Mam potwierdzenie skasowania.", log_file::kMain);
     }

@@ -44,16 +44,27 @@ DateTime StartOfDay(DateTime value) {
     return floor<days>(value);
 }
 
-std::string FormatDisplayDateTime(DateTime value) {
+namespace {
+
+// "dd?mm?yyyy hh:mm:ss" with `separator` between the parts of the date; the date alone when the
+// value falls exactly on midnight.
+std::string DayFirstDateTime(DateTime value, char separator) {
     const auto p = SplitDateTime(value);
     char text[32];
     if (IsMidnight(value)) {
-        std::snprintf(text, sizeof text, "%02d-%02d-%04d", p.day, p.month, p.year);
+        std::snprintf(text, sizeof text, "%02d%c%02d%c%04d", p.day, separator, p.month, separator,
+                      p.year);
     } else {
-        std::snprintf(text, sizeof text, "%02d-%02d-%04d %02d:%02d:%02d", p.day, p.month, p.year,
-                      p.hour, p.minute, p.second);
+        std::snprintf(text, sizeof text, "%02d%c%02d%c%04d %02d:%02d:%02d", p.day, separator,
+                      p.month, separator, p.year, p.hour, p.minute, p.second);
     }
     return text;
+}
+
+}  // namespace
+
+std::string FormatDisplayDateTime(DateTime value) {
+    return DayFirstDateTime(value, '-');
 }
 
 std::string FormatPositionTime(DateTime value) {
@@ -62,6 +73,10 @@ std::string FormatPositionTime(DateTime value) {
     std::snprintf(text, sizeof text, "%04d.%02d.%02d-%02d:%02d", p.year, p.month, p.day, p.hour,
                   p.minute);
     return text;
+}
+
+std::string FormatStateFileDateTime(DateTime value) {
+    return DayFirstDateTime(value, '/');
 }
 
 std::string FormatFileMonth(int year, int month) {

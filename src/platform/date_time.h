@@ -36,6 +36,8 @@ std::string FormatDisplayDateTime(DateTime value);
 std::string FormatPositionTime(DateTime value);
 // "yyyy_mm_dd_hh_mm_ss", the time in a data file name.
 std::string FormatFileTime(DateTime value);
+// "dd/mm/yyyy hh:mm:ss", or "dd/mm/yyyy" alone at midnight: the date-times of "Aktualne.txt".
+std::string FormatStateFileDateTime(DateTime value);
 // "yyyy_mm_", the start of the names of a month's data files.
 std::string FormatFileMonth(int year, int month);
 // "yyyy-MM-dd  hh:mm:ss", the window's clock.

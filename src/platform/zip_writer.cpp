@@ -30,7 +30,7 @@ DosStamp ToDosStamp(DateTime value) {
 }
 
 [[noreturn]] void Fail(const std::string& path, const std::string& reason) {
-    throw SerwerError("Nie mozna zapisac archiwum " + path + " : " + reason);
+    throw SerwerError("Nie można zapisać archiwum " + path + " : " + reason);
 }
 
 std::string LibzipText(zip_error_t* error) {

@@ -1,7 +1,6 @@
 #include "register/current_state_values.h"
 
 #include <charconv>
-#include <cstdio>
 
 #include "platform/cp1250.h"
 
@@ -34,18 +33,6 @@ std::string EscapeCsvText(std::string_view text) {
         }
     }
     return escaped;
-}
-
-std::string FormatFileDateTime(DateTime value) {
-    const DateTimeParts p = SplitDateTime(value);
-    char text[32];
-    if (IsMidnight(value)) {
-        std::snprintf(text, sizeof text, "%02d/%02d/%04d", p.day, p.month, p.year);
-    } else {
-        std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", p.day, p.month, p.year,
-                      p.hour, p.minute, p.second);
-    }
-    return text;
 }
 
 std::string UnescapeCsvText(std::string_view text) {
@@ -134,7 +121,7 @@ std::optional<std::string> FormatFileValue(std::optional<std::int32_t> value) {
 }
 
 std::optional<std::string> FormatFileValue(std::optional<DateTime> value) {
-    return value ? std::optional(FormatFileDateTime(*value)) : std::nullopt;
+    return value ? std::optional(FormatStateFileDateTime(*value)) : std::nullopt;
 }
 
 std::optional<std::string> FormatFileValue(std::optional<bool> value) {

@@ -220,7 +220,7 @@ TEST_F(DownloadStage, EndlessDownloadIsCutOff) {
     const std::string chunk(64 * 1024, '\x55');
     while (socket.SendAll(chunk, deadline).empty() && unit_sim::SteadyClock::now() < deadline) {
     }
-    EXPECT_TRUE(Contains(Log("err2.txt"), "FLOOD dane odebrane przekraczaja"));
+    EXPECT_TRUE(Contains(Log("err2.txt"), "FLOOD dane odebrane przekraczaj\xB9"));
     EXPECT_EQ(Row("FLOOD").licznikOdczytow, 0);
 }
 

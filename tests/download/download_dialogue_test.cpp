@@ -355,7 +355,7 @@ std::vector<ReceiveCase> ReceiveCases() {
          2,
          std::nullopt,
          PageData('A'),
-         "pominiety blok po bloku konca : '001A' is not a valid integer value\r\n"},
+         "pomini\xEAty blok po bloku ko\xF1""ca : '001A' is not a valid integer value\r\n"},
         {"a page number that is not BCD before the end block ends the reception",
          EscapeText(Page(0) + Block("\x00\x1A"s, PageData('A')) + EndBlocks(2)),
          {},

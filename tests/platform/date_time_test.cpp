@@ -23,6 +23,8 @@ TEST(DateTime, Texts) {
     EXPECT_EQ(FormatPositionTime(t), "2011.03.14-09:05");
     EXPECT_EQ(FormatFileTime(t), "2011_03_14_09_05_07");
     EXPECT_EQ(FormatFileMonth(2011, 1), "2011_01_");
+    EXPECT_EQ(FormatStateFileDateTime(t), "14/03/2011 09:05:07");
+    EXPECT_EQ(FormatStateFileDateTime(*MakeDateTime(2011, 3, 14)), "14/03/2011");
     EXPECT_EQ(FormatClockTime(t), "2011-03-14  09:05:07");
     EXPECT_EQ(DayOfWeekSundayFirst(*MakeDateTime(2011, 3, 27)), 1);  // a Sunday
     EXPECT_EQ(DayOfWeekSundayFirst(*MakeDateTime(2011, 3, 26)), 7);
