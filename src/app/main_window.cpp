@@ -21,6 +21,7 @@
 #include "app/vehicle_grid.h"
 #include "platform/append_log.h"
 #include "platform/cp1250.h"
+#include "platform/errors.h"
 #include "platform/log_files.h"
 #include "platform/writable_directory.h"
 #include "register/data_dir.h"
@@ -110,17 +111,16 @@ void TfrmMain::FormCreate() {
         prompter_.ShowError(error.what());
         return;
     }
-    // A server that cannot write would hold every unit and store nothing, without a word.
+    // A server that cannot write would hold every unit and store nothing, without a word. The
+    // window still shows the vehicles; its server starts once the directories take writes.
     if (const std::string problem = StorageProblem(); !problem.empty()) {
-        startupFailed_ = true;
         ReportFailure(problem);
-        return;
-    }
-    try {
-        dataDirLock_ = std::make_unique<DataDirLock>(dataDir_);
-    } catch (const SerwerError& error) {
+        if (setup_.endWhenAutoStartFails) {
+            startupFailed_ = true;
+            return;
+        }
+    } else if (!TakeDataDirLock()) {
         startupFailed_ = true;
-        ReportFailure(error.what());
         return;
     }
 
@@ -160,7 +160,8 @@ void TfrmMain::FormShow() {
     }
     // The archive library test: the ZIP writer is built in, so there is no library file whose
     // absence could stop the work.
-    if (startup_.autoStart && !StartServer() && setup_.endWhenAutoStartFails) {
+    // After a failed start-up check, already reported, the operator starts the server.
+    if (startup_.autoStart && dataDirLock_ && !StartServer() && setup_.endWhenAutoStartFails) {
         emit startFailed();
         return;
     }
@@ -222,6 +223,12 @@ bool TfrmMain::StartServer() {
         StopServer();
     }
     try {
+        if (!dataDirLock_) {
+            if (const std::string problem = StorageProblem(); !problem.empty()) {
+                throw SerwerError(problem);
+            }
+            dataDirLock_ = std::make_unique<DataDirLock>(dataDir_);
+        }
         StartListening();
     } catch (const std::exception& error) {
         ReportFailure(error.what());
@@ -233,6 +240,16 @@ bool TfrmMain::StartServer() {
     rgGodzina_->setEnabled(false);
     UpdatePlannedReadingLabel();
     return true;
+}
+
+bool TfrmMain::TakeDataDirLock() {
+    try {
+        dataDirLock_ = std::make_unique<DataDirLock>(dataDir_);
+        return true;
+    } catch (const SerwerError& error) {
+        ReportFailure(error.what());
+        return false;
+    }
 }
 
 std::string TfrmMain::StorageProblem() const {

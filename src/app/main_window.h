@@ -65,8 +65,9 @@ public:
     explicit TfrmMain(MainWindowSetup setup, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
-    // The data directory could not be made or written, or another program uses it: the message
-    // has been shown and the program ends.
+    // The data directory could not be made, another program uses it, or (without a screen) the
+    // logs or the data directory take no writes: the message has been shown and the program
+    // ends.
     bool StartupFailed() const { return startupFailed_; }
     // The settings could not be written back at close (the failure has been reported): the
     // program ends with an error.
@@ -127,6 +128,8 @@ private:
     // The reason (UTF-8) why the logs (current directory) or DataDir cannot be written; empty
     // when both can.
     std::string StorageProblem() const;
+    // One program per data directory; false (reported) when another one holds it.
+    bool TakeDataDirLock();
     // A start-up or start failure: the message box (standard error without a screen) and a line
     // in "err.txt" where that can be written.
     void ReportFailure(const std::string& text);

@@ -101,7 +101,7 @@ TEST_F(StartupTest, DataDirectoryThatCannotBeMadeEndsTheProgram) {
     }
 }
 
-TEST_F(StartupTest, DirectoriesThatCannotBeWrittenEndTheProgram) {
+TEST_F(StartupTest, DirectoriesThatCannotBeWrittenKeepTheServerStopped) {
     // Not even root may create files in /proc.
     struct Case {
         const char* legend;
@@ -119,9 +119,16 @@ TEST_F(StartupTest, DirectoriesThatCannotBeWrittenEndTheProgram) {
         WriteFileBytes(SettingsPath(), "[Ustawienia]\r\nPort=0\r\nKatalog=" + c.katalog + "\r\n");
         CurrentDirectory cwd(c.currentDir);
         TfrmMain& window = Open("start");
-        EXPECT_TRUE(window.StartupFailed());
+        // The window shows the error and the vehicles, but does not start the server, not even
+        // with "start"; a click on Start says the same again.
+        EXPECT_FALSE(window.StartupFailed());
         ASSERT_EQ(prompter_.errors.size(), 1u);
         EXPECT_EQ(prompter_.errors[0].rfind(c.message, 0), 0u) << prompter_.errors[0];
+        EXPECT_FALSE(window.Core().IsListening());
+        EXPECT_FALSE(window.StartServer());
+        ASSERT_EQ(prompter_.errors.size(), 2u);
+        EXPECT_EQ(prompter_.errors[1].rfind(c.message, 0), 0u) << prompter_.errors[1];
+        EXPECT_FALSE(window.Core().IsListening());
         window_.reset();
     }
 }
