@@ -84,11 +84,12 @@ bool ConnectionHandler::CollectDownload(std::string& downloadText) {
 bool ConnectionHandler::StoreReading(std::string& downloadText) {
     const ServerConfig& config = core_.Config();
     auto image = std::make_unique<TMemoryImage>();
-    ReceivePages(*image, downloadText, connection_, config.timings);
+    ReceivePages(*image, downloadText, connection_, config.timings, &core_.ReadingWork());
     downloadText = std::string();  // not needed any more; many readings may run at once
 
     // A reading counts only once its data file is on disk.
     try {
+        const WorkGate::Pass pass = core_.ReadingWork().Enter();
         StoreDataFile(*image, archiveDir_, registrationText_, *config.clock);
     } catch (const std::exception& e) {
         AppendLog(registrationLog_ + " nie zapisano pliku sve : " + Utf8ToCp1250(e.what()),

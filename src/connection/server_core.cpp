@@ -1,9 +1,11 @@
 #include "connection/server_core.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "connection/connection_handler.h"
 #include "platform/append_log.h"
@@ -50,6 +52,7 @@ ServerCore::ServerCore(ServerConfig config, ServerObserver& observer)
     : config_(std::move(config)),
       observer_(observer),
       saver_(tableLock_, config_.dataDir),
+      readingWork_(int(std::max(1u, std::thread::hardware_concurrency()))),
       server_(TcpServerHandlers{
                   .onConnect = [this](Connection& connection) { OnConnect(connection); },
                   .onExecute = [this](Connection& connection) { OnExecute(connection); },

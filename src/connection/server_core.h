@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/tcp_server.h"
 #include "platform/timings.h"
+#include "platform/work_gate.h"
 #include "register/admission.h"
 #include "register/current_state_saver.h"
 #include "register/table_lock.h"
@@ -49,6 +50,8 @@ public:
     TableLock& Lock() { return tableLock_; }
     // Every save of "Aktualne.txt" goes through it.
     CurrentStateSaver& Saver() { return saver_; }
+    // The CPU-heavy part of readings (analyses, data files) passes here, a core's worth at once.
+    WorkGate& ReadingWork() { return readingWork_; }
     const ServerConfig& Config() const { return config_; }
 
     // The lbPlanOdczytu text for the current reading hour.
@@ -64,6 +67,7 @@ private:
     LiveOptions options_;
     TableLock tableLock_;
     CurrentStateSaver saver_;
+    WorkGate readingWork_;
     std::atomic<int> packetCount_{0};
     TcpServer server_;
 };

@@ -1,7 +1,7 @@
 #include "download/memory_image.h"
 
 #include <algorithm>
-#include <optional>
+#include <limits>
 #include <span>
 
 #include "protocol/bcd.h"
@@ -128,7 +128,10 @@ std::int32_t TMemoryImage::ParseDownload(std::string_view text) {
     SkippedBlocks.clear();
     bool lastPageRuleApplies = false;
     bool endBlockSeen = false;
-    std::optional<std::size_t> openBlock;  // position of the open block's marker
+    // The position of the open block's marker; kNoBlock while none is open. (A plain sentinel:
+    // g++ 12 at -O3 takes an optional here for uninitialised.)
+    constexpr std::size_t kNoBlock = std::numeric_limits<std::size_t>::max();
+    std::size_t openBlock = kNoBlock;
 
     for (std::size_t i = 0; i <= length; ++i) {
         const bool pageMarker = IsPageMarkerAt(u, i);
@@ -136,9 +139,9 @@ std::int32_t TMemoryImage::ParseDownload(std::string_view text) {
         if (!pageMarker && !endMarker && i != length) {
             continue;
         }
-        if (openBlock) {
-            StoreBlock(*this, u, *openBlock, i, endBlockSeen);
-            openBlock.reset();
+        if (openBlock != kNoBlock) {
+            StoreBlock(*this, u, openBlock, i, endBlockSeen);
+            openBlock = kNoBlock;
             if (endMarker && !endBlockSeen) {
                 endBlockSeen = true;
                 if (i + kEndBlockSize <= length) {

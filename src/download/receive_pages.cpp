@@ -43,7 +43,7 @@ void RequestPageRepeat(int page, Connection& connection, const Timings& timings)
 }
 
 void ReceivePages(TMemoryImage& image, std::string& downloadText, Connection& connection,
-                  const Timings& timings) {
+                  const Timings& timings, WorkGate* gate) {
     // One limit for all repeats of this download; the waits before the requests count too.
     const auto deadline = SteadyClock::now() + timings.pageRepeatDeadline;
     AppendLog("poczatek analizy", log_file::kMain);
@@ -54,7 +54,11 @@ void ReceivePages(TMemoryImage& image, std::string& downloadText, Connection& co
     std::size_t skippedLogged = 0;
     // Each analysis goes over the whole text again; only blocks new to it are logged.
     const auto analyse = [&] {
-        const std::int32_t result = image.ParseDownload(downloadText);
+        std::int32_t result = -1;
+        {
+            const WorkGate::Pass pass = gate != nullptr ? gate->Enter() : WorkGate::Pass();
+            result = image.ParseDownload(downloadText);
+        }
         for (; skippedLogged < image.SkippedBlocks.size(); ++skippedLogged) {
             AppendLog(Utf8ToCp1250("pominięty blok po bloku końca : ") +
                           image.SkippedBlocks[skippedLogged],

@@ -9,6 +9,7 @@
 #include "download/memory_image.h"
 #include "platform/tcp_connection.h"
 #include "platform/timings.h"
+#include "platform/work_gate.h"
 
 namespace serwer {
 
@@ -25,8 +26,9 @@ inline constexpr std::size_t kMaxKeptReply = 4096;
 // strony" when pageRepeatDeadline, counted from the call, passes during a reply wait;
 // ConversionError of the analysis and ConnectionError of a write pass through. A block after the
 // end blocks whose page number is not BCD is skipped with a line in "err2.txt".
+// Each analysis passes `gate` when one is given.
 void ReceivePages(TMemoryImage& image, std::string& downloadText, Connection& connection,
-                  const Timings& timings);
+                  const Timings& timings, WorkGate* gate = nullptr);
 
 // Logs "Repeta strony : " and the four digits to "log.txt", waits up to beforePageRepeat for the
 // unit to go quiet, discards what it was still sending, and sends kPageRepeatCode with the page

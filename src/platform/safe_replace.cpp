@@ -91,36 +91,38 @@ void RewriteInPlace(const std::string& path, const std::string& shownPath,
     }
 }
 
-}  // namespace
+struct Target {
+    std::string path;  // the file itself, links followed
+    bool exists = false;
+    mode_t mode = kNewFileMode;
+};
 
-void ReplaceFile(const std::string& shownPath, std::string_view content, ReplaceFallback fallback) {
-    const std::string path = FinalTarget(shownPath);
+Target ResolveTarget(const std::string& shownPath) {
+    Target target;
+    target.path = FinalTarget(shownPath);
     struct stat old {};
-    const bool exists = ::stat(path.c_str(), &old) == 0;
-    const mode_t mode = exists ? (old.st_mode & 07777) : kNewFileMode;
+    target.exists = ::stat(target.path.c_str(), &old) == 0;
+    if (target.exists) {
+        target.mode = old.st_mode & 07777;
+    }
+    return target;
+}
 
-    std::string temporary = path + std::string(kReplacementMarker) + "XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+// Gives the finished temporary file the old file's permissions (mkostemp makes it private),
+// flushes it, renames it over the target and flushes the directory; the temporary file is gone
+// in every outcome.
+void Commit(const std::string& temporary, const Target& target, const std::string& shownPath) {
+    int error = 0;
+    const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        const int error = errno;
-        if (fallback == ReplaceFallback::kInPlace && exists && ::access(path.c_str(), W_OK) == 0) {
-            RewriteInPlace(path, shownPath, content);
-            return;
+        error = errno;
+    } else {
+        if (::fchmod(fd, target.mode) != 0 || ::fsync(fd) != 0) {
+            error = errno;
         }
-        Fail(shownPath, error);
+        ::close(fd);
     }
-    // mkostemp makes the file private; the replacement keeps the old file's permissions.
-    int error = ::fchmod(fd, mode) == 0 ? 0 : errno;
-    if (error == 0) {
-        error = WriteAll(fd, content);
-    }
-    if (error == 0 && ::fsync(fd) != 0) {
-        error = errno;
-    }
-    if (::close(fd) != 0 && error == 0) {
-        error = errno;
-    }
-    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (error == 0 && ::rename(temporary.c_str(), target.path.c_str()) != 0) {
         error = errno;
     }
     if (error != 0) {
@@ -128,9 +130,53 @@ void ReplaceFile(const std::string& shownPath, std::string_view content, Replace
         Fail(shownPath, error);
     }
     // Only a flushed directory keeps the rename over a power cut.
-    if (const int dirError = FlushDirectory(DirectoryOf(path)); dirError != 0) {
+    if (const int dirError = FlushDirectory(DirectoryOf(target.path)); dirError != 0) {
         Fail(shownPath, dirError);
     }
+}
+
+}  // namespace
+
+void ReplaceFile(const std::string& shownPath, std::string_view content, ReplaceFallback fallback) {
+    const Target target = ResolveTarget(shownPath);
+    std::string temporary = target.path + std::string(kReplacementMarker) + "XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (fallback == ReplaceFallback::kInPlace && target.exists &&
+            ::access(target.path.c_str(), W_OK) == 0) {
+            RewriteInPlace(target.path, shownPath, content);
+            return;
+        }
+        Fail(shownPath, error);
+    }
+    int error = WriteAll(fd, content);
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        Fail(shownPath, error);
+    }
+    Commit(temporary, target, shownPath);
+}
+
+void ReplaceFileBy(const std::string& shownPath,
+                   const std::function<void(const std::string& temporary)>& write) {
+    const Target target = ResolveTarget(shownPath);
+    std::string temporary = target.path + std::string(kReplacementMarker) + "XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        Fail(shownPath, errno);
+    }
+    ::close(fd);
+    try {
+        write(temporary);
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    Commit(temporary, target, shownPath);
 }
 
 void RemoveStaleReplacements(const std::string& shownPath) {

@@ -4,6 +4,7 @@
 // renamed over the target, and the directory is flushed so that the rename itself lasts. Every
 // file the server writes whole ("Aktualne.txt", ".sve" data files, "serwer.ini") goes through
 // here.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,13 @@ enum class ReplaceFallback {
 // by an in-place rewrite that failed half way.
 void ReplaceFile(const std::string& path, std::string_view content,
                  ReplaceFallback fallback = ReplaceFallback::kNone);
+
+// The same replacement for a writer that makes the new file itself, such as an archive library:
+// `write` gets the name of a fresh, empty temporary file beside the target and leaves the whole
+// new content under that name (it may put another file in its place). An error it throws
+// passes, and the temporary file is removed.
+void ReplaceFileBy(const std::string& path,
+                   const std::function<void(const std::string& temporary)>& write);
 
 // Removes the temporary files that replacements of `path` left when the process was killed;
 // for the start, before any replacement can be under way.

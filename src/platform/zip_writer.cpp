@@ -37,22 +37,6 @@ std::string LibzipText(zip_error_t* error) {
     return zip_error_strerror(error);
 }
 
-// The bytes of a finished in-memory archive.
-std::string ReadAll(zip_source_t* source, const std::string& path) {
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_source_stat(source, &stat) != 0 || zip_source_open(source) != 0) {
-        Fail(path, LibzipText(zip_source_error(source)));
-    }
-    std::string bytes(std::size_t(stat.size), '\0');
-    const zip_int64_t read = zip_source_read(source, bytes.data(), bytes.size());
-    zip_source_close(source);
-    if (read != zip_int64_t(bytes.size())) {
-        Fail(path, LibzipText(zip_source_error(source)));
-    }
-    return bytes;
-}
-
 // Everything up to and including zip_close; on failure the archive is discarded.
 void FillAndClose(zip_t* archive, const std::string& path, const std::string& entryName,
                   std::string_view content, DateTime modified) {
@@ -81,45 +65,30 @@ void FillAndClose(zip_t* archive, const std::string& path, const std::string& en
     }
 }
 
-// The whole archive in memory (a data file is a few hundred KB), so that it reaches the disk
-// through the same safe replacement as every other file the server writes whole.
-std::string BuildArchive(const std::string& path, const std::string& entryName,
-                         std::string_view content, DateTime modified) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-    if (buffer == nullptr) {
-        const std::string reason = LibzipText(&error);
-        zip_error_fini(&error);
-        Fail(path, reason);
-    }
-    // Kept past zip_close, which would otherwise free it with the archive.
-    zip_source_keep(buffer);
-    zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+// Writes the archive into `file`, an existing empty file that libzip replaces on closing.
+void WriteArchive(const std::string& file, const std::string& path, const std::string& entryName,
+                  std::string_view content, DateTime modified) {
+    int error = 0;
+    zip_t* archive = zip_open(file.c_str(), ZIP_TRUNCATE, &error);
     if (archive == nullptr) {
-        const std::string reason = LibzipText(&error);
-        zip_error_fini(&error);
-        zip_source_free(buffer);
+        zip_error_t details;
+        zip_error_init_with_code(&details, error);
+        const std::string reason = LibzipText(&details);
+        zip_error_fini(&details);
         Fail(path, reason);
     }
-    zip_error_fini(&error);
-    try {
-        FillAndClose(archive, path, entryName, content, modified);
-        std::string bytes = ReadAll(buffer, path);
-        zip_source_free(buffer);
-        return bytes;
-    } catch (...) {
-        zip_source_free(buffer);
-        throw;
-    }
+    FillAndClose(archive, path, entryName, content, modified);
 }
 
 }  // namespace
 
 void WriteSingleEntryZip(const std::string& path, const std::string& entryName,
                          std::string_view content, DateTime modified) {
-    const std::string archive = BuildArchive(path, entryName, content, modified);
-    ReplaceFile(path, archive);
+    // libzip writes straight into the replacement's temporary file: no copy of the archive in
+    // memory, with hundreds of readings under way at once.
+    ReplaceFileBy(path, [&](const std::string& temporary) {
+        WriteArchive(temporary, path, entryName, content, modified);
+    });
 }
 
 }  // namespace serwer

@@ -1,7 +1,7 @@
 #pragma once
 // The data files are ZIP archives of one entry that other software reads later. An archive is
-// never seen half-written under its final name: it is built in memory and written through
-// ReplaceFile (temporary file, flush, rename, directory flush).
+// never seen half-written under its final name: libzip writes it into ReplaceFileBy's temporary
+// file, which is then flushed and renamed over the final name, and the directory flushed.
 #include <string>
 #include <string_view>
 
