@@ -6,10 +6,10 @@ set -euo pipefail
 packages=(
   build-essential cmake make pkg-config
   qt6-base-dev libqt6opengl6-dev libgl-dev qt6-translations-l10n
-  libzip-dev zlib1g-dev unzip
+  libzip-dev zlib1g-dev unzip libsqlite3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang clang-format libclang-rt-dev
-  fonts-liberation poppler-utils
+  fonts-liberation poppler-utils gpsbabel gdal-bin
 )
 
 missing=()
