@@ -17,7 +17,7 @@ sys_seconds LastSundayOf(year y, month m) {
 
 }  // namespace
 
-UnitDateTime DecodeDateTime(std::span<const std::uint8_t, 5> bytes) {
+UnitDateTime DecodeUnitClock(std::span<const std::uint8_t, 5> bytes) {
     const int day = BcdByteToNumber(bytes[0]);
     const int monthNumber = BcdByteToNumber(bytes[1]);
     const int yearNumber = 2000 + BcdByteToNumber(bytes[2]);
@@ -31,7 +31,11 @@ UnitDateTime DecodeDateTime(std::span<const std::uint8_t, 5> bytes) {
     if (hour > 23 || minute > 59) {
         throw ConversionError("Invalid argument to time encode");
     }
-    return ToLocalTime(sys_days{date} + hours{hour} + minutes{minute});
+    return sys_days{date} + hours{hour} + minutes{minute};
+}
+
+UnitDateTime DecodeDateTime(std::span<const std::uint8_t, 5> bytes) {
+    return ToLocalTime(DecodeUnitClock(bytes));
 }
 
 UnitDateTime ToLocalTime(UnitDateTime value) {

@@ -11,8 +11,11 @@ namespace serwer {
 // A calendar date and time of day without a zone, as the platform's DateTime.
 using UnitDateTime = std::chrono::sys_seconds;
 
-// Record bytes 4..8 (BCD day, month, year after 2000, hour, minute), shifted by ToLocalTime.
-// ConversionError on a digit A-F or on a date or time that does not exist.
+// Record bytes 4..8 (BCD day, month, year after 2000, hour, minute) as the unit's clock shows
+// them, unshifted. ConversionError on a digit A-F or on a date or time that does not exist.
+UnitDateTime DecodeUnitClock(std::span<const std::uint8_t, 5> bytes);
+
+// DecodeUnitClock shifted by ToLocalTime.
 UnitDateTime DecodeDateTime(std::span<const std::uint8_t, 5> bytes);
 
 // +2 h strictly between 00:00 of the last Sunday of March and 00:00 of the last Sunday of

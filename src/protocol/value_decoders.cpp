@@ -16,10 +16,6 @@ const std::string kProbeFault =
 const std::string kFloatPrefix = "Plywak-";
 const std::string kProbePrefix = "Sonda-";
 
-bool EngineRunning(const TStatusRecord& record) {
-    return (record[status_field::kDeviceBits] & device_bit::kEngine) != 0;
-}
-
 // reading / 2 rounded to the nearest integer, a half going to the even neighbour.
 int HalfRoundedToEven(int reading) {
     const int whole = reading / 2;
@@ -37,6 +33,14 @@ std::string PercentText(const std::string& prefix, int percent) {
 
 double DecodeSpeed(std::span<const std::uint8_t, 3> bytes) {
     return double(BcdToNumber(bytes, 1, 6)) / 100.0;
+}
+
+std::int32_t DecodeMileage(std::span<const std::uint8_t, 2> bytes) {
+    return std::int32_t(BcdToNumber(bytes, 1, 4) * 100);
+}
+
+bool EngineRunning(const TStatusRecord& record) {
+    return (record[status_field::kDeviceBits] & device_bit::kEngine) != 0;
 }
 
 std::string SpeedText(double kmPerHour, char decimalSeparator) {

@@ -18,6 +18,12 @@ double DecodeSpeed(std::span<const std::uint8_t, 3> bytes);
 // "%.2f Km/h" with the given separator: "123.45 Km/h".
 std::string SpeedText(double kmPerHour, char decimalSeparator);
 
+// Record bytes 51..52, the mileage in hundreds (BCD); ConversionError on a digit A-F.
+std::int32_t DecodeMileage(std::span<const std::uint8_t, 2> bytes);
+
+// The engine bit of the device byte.
+bool EngineRunning(const TStatusRecord& record);
+
 // "ZAŁ" while the engine runs, "WYŁ" otherwise (code page 1250).
 std::string EngineText(const TStatusRecord& record);
 

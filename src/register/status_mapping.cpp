@@ -14,6 +14,8 @@ bool DeviceBit(const TStatusRecord& record, std::uint8_t bit) {
     return (record[status_field::kDeviceBits] & bit) != 0;
 }
 
+}  // namespace
+
 std::string DriverText(const TStatusRecord& record) {
     const auto code = record.Field<status_field::kDriverCode, status_field::kDriverCodeWidth>();
     if (std::all_of(code.begin(), code.end(), [](std::uint8_t b) { return b == 0; })) {
@@ -22,8 +24,6 @@ std::string DriverText(const TStatusRecord& record) {
     // All three bytes, a zero byte among them included: the row's text keeps them.
     return Cp1250ToUtf8(std::string(code.begin(), code.end()));
 }
-
-}  // namespace
 
 void WriteStatusToRow(const TStatusRecord& record, VehicleRow& row, char decimalSeparator) {
     namespace f = status_field;
@@ -55,7 +55,7 @@ void WriteStatusToRow(const TStatusRecord& record, VehicleRow& row, char decimal
     out.licencja = BytesToHex(record.Field<f::kUnitId, f::kUnitIdWidth>(), 1, 16);
     out.paliwo = Cp1250ToUtf8(FuelText(record));
     out.silnik = Cp1250ToUtf8(EngineText(record));
-    out.przebieg = std::int32_t(BcdToNumber(record.Field<f::kMileage, 2>(), 1, 4) * 100);
+    out.przebieg = DecodeMileage(record.Field<f::kMileage, 2>());
 
     row = std::move(out);
 }

@@ -59,6 +59,11 @@ TEST(DecodeDateTime, ShiftsTheUnitsWinterTime) {
     }
 }
 
+TEST(DecodeUnitClock, GivesTheUnitsOwnClockUnshifted) {
+    EXPECT_EQ(Text(DecodeUnitClock(UnitBytes(2011, 7, 15, 10, 30))), "2011.07.15-10:30");
+    EXPECT_EQ(Text(DecodeUnitClock(UnitBytes(2011, 12, 31, 23, 30))), "2011.12.31-23:30");
+}
+
 TEST(DecodeDateTime, ImpossibleOrNonDecimalValuesFail) {
     const struct {
         const char* legend;
@@ -76,6 +81,7 @@ TEST(DecodeDateTime, ImpossibleOrNonDecimalValuesFail) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.legend);
         EXPECT_THROW(DecodeDateTime(c.bytes), ConversionError);
+        EXPECT_THROW(DecodeUnitClock(c.bytes), ConversionError);
     }
 }
 
