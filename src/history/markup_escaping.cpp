@@ -1,11 +1,28 @@
 #include "history/markup_escaping.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 namespace serwer {
 namespace {
 
 constexpr char32_t kInvalid = 0xFFFFFFFF;
+
+// The lead bytes of multi-byte sequences; C0, C1 and F5..FF can only begin overlong or too large
+// values, and the smallest value of each length rules out the remaining overlong forms.
+struct SequenceKind {
+    std::uint8_t firstLead;
+    std::uint8_t lastLead;
+    std::size_t length;
+    std::uint8_t leadBits;
+    char32_t lowest;
+};
+constexpr SequenceKind kSequences[] = {
+    {0xC2, 0xDF, 2, 0x1F, 0x80},
+    {0xE0, 0xEF, 3, 0x0F, 0x800},
+    {0xF0, 0xF4, 4, 0x07, 0x10000},
+};
 
 // The next character of `text` from `pos`, moving `pos` past it; kInvalid for a byte that does
 // not begin a well-formed sequence (stray continuation byte, truncated or overlong sequence,
@@ -18,19 +35,16 @@ char32_t NextCharacter(std::string_view text, std::size_t& pos) {
         ++pos;
         return lead;
     }
-    std::size_t length = 0;
-    char32_t value = 0;
-    char32_t lowest = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, value = lead & 0x1Fu, lowest = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, value = lead & 0x0Fu, lowest = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, value = lead & 0x07u, lowest = 0x10000;
-    } else {
+    const auto* kind = std::find_if(
+        std::begin(kSequences), std::end(kSequences),
+        [lead](const SequenceKind& k) { return lead >= k.firstLead && lead <= k.lastLead; });
+    if (kind == std::end(kSequences)) {
         ++pos;
         return kInvalid;
     }
+    const std::size_t length = kind->length;
+    const char32_t lowest = kind->lowest;
+    char32_t value = lead & kind->leadBits;
     if (pos + length > text.size()) {
         ++pos;
         return kInvalid;
