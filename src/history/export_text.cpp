@@ -1,0 +1,47 @@
+#include "history/export_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "protocol/coordinates.h"
+
+namespace serwer {
+namespace {
+
+std::string FormatParts(DateTime value, const char* pattern) {
+    const DateTimeParts p = SplitDateTime(value);
+    char text[32];
+    std::snprintf(text, sizeof text, pattern, p.year, p.month, p.day, p.hour, p.minute, p.second);
+    return text;
+}
+
+}  // namespace
+
+std::string FormatDegrees(double degrees) {
+    return FormatFixed(degrees, 7, '.');
+}
+
+std::string FormatJsonNumber(double value) {
+    if (!std::isfinite(value)) {
+        return "null";
+    }
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return error == std::errc() ? std::string(text, end) : std::string("null");
+}
+
+std::string FormatUtcTime(DateTime value) {
+    return FormatParts(value, "%04d-%02d-%02dT%02d:%02d:%02dZ");
+}
+
+std::string FormatLocalTime(DateTime value) {
+    return FormatParts(value, "%04d-%02d-%02d %02d:%02d:%02d");
+}
+
+bool IsMappable(std::optional<double> latitude, std::optional<double> longitude) {
+    return latitude && longitude && std::isfinite(*latitude) && std::isfinite(*longitude) &&
+           std::abs(*latitude) <= 90.0 && std::abs(*longitude) <= 180.0;
+}
+
+}  // namespace serwer
