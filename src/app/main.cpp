@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/headless.h"
 #include "app/main_window.h"
@@ -11,6 +13,7 @@
 #include "app/report/report_command.h"
 #include "app/termination_signals.h"
 #include "app/window_screenshot.h"
+#include "history/fleet_command.h"
 #include "platform/number_format.h"
 #include "register/command_line.h"
 #include "register/program_dir.h"
@@ -29,6 +32,9 @@ int main(int argc, char** argv) {
     if (IsVersionWord(firstWord)) {
         std::puts("serwer " SERWER_VERSION);
         return 0;
+    }
+    if (firstWord == kFleetCommandWord) {
+        return RunFleetCommand(std::vector<std::string>(argv + 2, argv + argc), stderr);
     }
     if (firstWord == kReportWord) {
         return RunReportCommand(argc, argv);

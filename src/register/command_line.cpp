@@ -30,6 +30,9 @@ std::string UsageText(std::string_view program, const std::string& settingsPath)
            " raport <Aktualne.txt> <raport.pdf> [\"RRRR-MM-DD GG:MM[:SS]\"]\n"
            "       " +
            name +
+           " pozycje <Aktualne.txt> <plik.gpx|.kml|.geojson|.csv>\n"
+           "       " +
+           name +
            " --help | -h | --version\n"
            "\n"
            "  (bez słowa)  okno operatora; każdy odczyt kończy się kasowaniem pamięci jednostki\n"
@@ -38,6 +41,7 @@ std::string UsageText(std::string_view program, const std::string& settingsPath)
            "  start        serwer uruchamiany od razu po pokazaniu okna; bez ekranu (brak\n"
            "               DISPLAY) program działa jako usługa do sygnału SIGTERM\n"
            "  raport       raport zbiorczy z pliku Aktualne.txt zapisany jako PDF, bez okna\n"
+           "  pozycje      flota teraz, jeden punkt na pojazd, w formacie według rozszerzenia\n"
            "\n"
            "Ustawienia: " +
            settingsPath +

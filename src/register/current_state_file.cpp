@@ -99,6 +99,22 @@ std::vector<std::optional<VehicleField>> MatchColumns(const std::vector<CsvValue
 
 }  // namespace
 
+std::string CurrentStateReadProblem(const CurrentStateReadReport& read, const std::string& path,
+                                    std::string& partial) {
+    partial.clear();
+    if (!read.fileOpened) {
+        return "Nie można otworzyć pliku " + path;
+    }
+    if (!read.headerSeen || read.headerBad) {
+        return "Plik " + path + " nie jest plikiem stanu pojazdów (brak nagłówka z kolumną Nazwa)";
+    }
+    if (!read.Whole()) {
+        partial = "Plik " + path + " przeczytany częściowo: " + std::to_string(read.rowsRead) +
+                  " wierszy, " + std::to_string(read.badLines.size()) + " błędnych";
+    }
+    return {};
+}
+
 std::string CurrentStateFilePath(const std::string& dataDir) {
     return dataDir + "/" + std::string(kCurrentStateFileName);
 }

@@ -50,6 +50,12 @@ struct CurrentStateReadReport {
     bool Whole() const { return fileOpened && !headerBad && !readFailed && badLines.empty(); }
 };
 
+// For the commands that read a current-state file (report, exports): the operator's message
+// (UTF-8) when the read gave nothing usable (no file, no current-state header), empty
+// otherwise; `partial` gets a note when only some lines gave rows, which are still used.
+std::string CurrentStateReadProblem(const CurrentStateReadReport& read, const std::string& path,
+                                    std::string& partial);
+
 // Receives each row read; an exception it throws marks that line as bad and the read goes on.
 using RowSink = std::function<void(VehicleRow&&)>;
 

@@ -121,7 +121,8 @@ TEST(ServiceRunTest, HelpAndVersionPrintAndEnd) {
         SCOPED_TRACE(word);
         const auto [out, status] = RunForOutput(word);
         EXPECT_EQ(status, 0);
-        for (const char* needle : {" sv ", " start", " raport ", "serwer.ini", "Użycie: "}) {
+        for (const char* needle :
+             {" sv ", " start", " raport ", " pozycje ", "serwer.ini", "Użycie: "}) {
             EXPECT_NE(out.find(needle), std::string::npos) << needle << " in\n" << out;
         }
         EXPECT_NE(out.find((BuiltProgram().parent_path() / "serwer.ini").string()),

@@ -67,21 +67,15 @@ int RunReportCommand(int argc, char** argv) {
     const CurrentStateReadReport read =
         ReadCurrentStateFile(inputPath, VehicleTable::Display,
                              [&table](VehicleRow&& row) { table.Append(std::move(row)); });
-    if (!read.fileOpened) {
-        std::fprintf(stderr, "Nie można otworzyć pliku %s\n", inputPath.c_str());
+    std::string partial;
+    if (const std::string problem = CurrentStateReadProblem(read, inputPath, partial);
+        !problem.empty()) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
         return kExitFailed;
     }
-    if (!read.headerSeen || read.headerBad) {
-        std::fprintf(stderr,
-                     "Plik %s nie jest plikiem stanu pojazdów (brak nagłówka z kolumną "
-                     "Nazwa)\n",
-                     inputPath.c_str());
-        return kExitFailed;
-    }
-    if (!read.Whole()) {
+    if (!partial.empty()) {
         // The report still lists every row that could be read, as the window would.
-        std::fprintf(stderr, "Plik %s przeczytany częściowo: %zu wierszy, %zu błędnych\n",
-                     inputPath.c_str(), read.rowsRead, read.badLines.size());
+        std::fprintf(stderr, "%s\n", partial.c_str());
     }
 
     // Fonts and PDF painting need a GUI application object, though not a screen.
