@@ -14,6 +14,7 @@
 #include "app/termination_signals.h"
 #include "app/window_screenshot.h"
 #include "history/fleet_command.h"
+#include "history/history_command.h"
 #include "platform/number_format.h"
 #include "register/command_line.h"
 #include "register/program_dir.h"
@@ -32,6 +33,9 @@ int main(int argc, char** argv) {
     if (IsVersionWord(firstWord)) {
         std::puts("serwer " SERWER_VERSION);
         return 0;
+    }
+    if (firstWord == kHistoryCommandWord) {
+        return RunHistoryCommand(std::vector<std::string>(argv + 2, argv + argc), stderr);
     }
     if (firstWord == kFleetCommandWord) {
         return RunFleetCommand(std::vector<std::string>(argv + 2, argv + argc), stderr);

@@ -234,6 +234,15 @@ HistoryStore HistoryStore::OpenAsItIs(const std::filesystem::path& path) {
     return HistoryStore(std::move(database), path);
 }
 
+HistoryStore HistoryStore::OpenForReading(const std::filesystem::path& file) {
+    if (const auto foreign = ForeignHeader(file)) {
+        throw DatabaseError(*foreign, SQLITE_NOTADB);
+    }
+    Database database(file, SQLITE_OPEN_READONLY);
+    database.SetBusyTimeout(kBusyTimeout);
+    return HistoryStore(std::move(database), file);
+}
+
 OpenedHistory HistoryStore::Open(const std::filesystem::path& directory, DateTime now) {
     const auto path = directory / kHistoryFileName;
     HistoryOpenReport report;

@@ -38,6 +38,10 @@ public:
     // yyyy_mm_dd_hh_mm_ss>" with its -wal and -shm files, and a new one is begun. Other failures
     // (an unwritable directory, a locked file) throw DatabaseError.
     static OpenedHistory Open(const std::filesystem::path& directory, DateTime now);
+    // Opens an existing history file only to read, changing nothing: no schema, no journal
+    // mode, and a damaged file is reported (DatabaseError), never moved. For the exports, which
+    // may run beside the server.
+    static HistoryStore OpenForReading(const std::filesystem::path& file);
 
     // One transaction for the whole batch: all of it is stored or none.
     void Append(std::span<const Position> batch);

@@ -33,6 +33,10 @@ std::string UsageText(std::string_view program, const std::string& settingsPath)
            " pozycje <Aktualne.txt> <plik.gpx|.kml|.geojson|.csv>\n"
            "       " +
            name +
+           " historia <Historia.sqlite> <rejestracja> \"RRRR-MM-DD GG:MM\" \"RRRR-MM-DD GG:MM\" "
+           "<plik>\n"
+           "       " +
+           name +
            " --help | -h | --version\n"
            "\n"
            "  (bez słowa)  okno operatora; każdy odczyt kończy się kasowaniem pamięci jednostki\n"
@@ -42,6 +46,7 @@ std::string UsageText(std::string_view program, const std::string& settingsPath)
            "               DISPLAY) program działa jako usługa do sygnału SIGTERM\n"
            "  raport       raport zbiorczy z pliku Aktualne.txt zapisany jako PDF, bez okna\n"
            "  pozycje      flota teraz, jeden punkt na pojazd, w formacie według rozszerzenia\n"
+           "  historia     trasa pojazdu z historii pozycji w podanym czasie (oba końce włącznie)\n"
            "\n"
            "Ustawienia: " +
            settingsPath +

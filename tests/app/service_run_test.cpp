@@ -122,7 +122,7 @@ TEST(ServiceRunTest, HelpAndVersionPrintAndEnd) {
         const auto [out, status] = RunForOutput(word);
         EXPECT_EQ(status, 0);
         for (const char* needle :
-             {" sv ", " start", " raport ", " pozycje ", "serwer.ini", "Użycie: "}) {
+             {" sv ", " start", " raport ", " pozycje ", " historia ", "serwer.ini", "Użycie: "}) {
             EXPECT_NE(out.find(needle), std::string::npos) << needle << " in\n" << out;
         }
         EXPECT_NE(out.find((BuiltProgram().parent_path() / "serwer.ini").string()),

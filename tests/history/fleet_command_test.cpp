@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "captured_stream.h"
 #include "register/current_state_file.h"
 #include "scratch_dir.h"
 
@@ -34,12 +35,9 @@ protected:
     }
 
     int Run(const std::vector<std::string>& arguments) {
-        std::FILE* errors = std::tmpfile();
-        const int status = RunFleetCommand(arguments, errors);
-        std::rewind(errors);
-        char buffer[4096] = {};
-        errors_ = std::string(buffer, std::fread(buffer, 1, sizeof buffer - 1, errors));
-        std::fclose(errors);
+        int status = -1;
+        errors_ = RunCapturing(
+            [&](std::FILE* errors) { return RunFleetCommand(arguments, errors); }, status);
         return status;
     }
 
