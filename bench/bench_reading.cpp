@@ -22,6 +22,7 @@
 
 #include "measure/process_status.h"
 #include "platform/timings.h"
+#include "support/bench_main.h"
 #include "support/figure_table.h"
 #include "support/machine.h"
 #include "support/server_process.h"
@@ -215,10 +216,6 @@ int Run(const Settings& settings) {
 }  // namespace serwer::bench
 
 int main(int argc, char** argv) {
-    try {
-        return serwer::bench::Run(serwer::bench::ParseSettings(argc, argv));
-    } catch (const std::exception& error) {
-        std::cerr << "bench_reading: " << error.what() << "\n";
-        return 1;
-    }
+    return serwer::bench::BenchMain("bench_reading", argc, argv, serwer::bench::ParseSettings,
+                                    serwer::bench::Run);
 }

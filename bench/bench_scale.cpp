@@ -22,6 +22,7 @@
 
 #include "measure/process_status.h"
 #include "platform/timings.h"
+#include "support/bench_main.h"
 #include "support/figure_table.h"
 #include "support/machine.h"
 #include "support/paced_load.h"
@@ -193,10 +194,6 @@ int Run(const Settings& settings) {
 }  // namespace serwer::bench
 
 int main(int argc, char** argv) {
-    try {
-        return serwer::bench::Run(serwer::bench::ParseSettings(argc, argv));
-    } catch (const std::exception& error) {
-        std::cerr << "bench_scale: " << error.what() << "\n";
-        return 1;
-    }
+    return serwer::bench::BenchMain("bench_scale", argc, argv, serwer::bench::ParseSettings,
+                                    serwer::bench::Run);
 }

@@ -23,6 +23,7 @@
 #include "measure/vehicle_rows.h"
 #include "register/current_state_file.h"
 #include "support/bare_sessions.h"
+#include "support/bench_main.h"
 #include "support/figure_table.h"
 #include "support/machine.h"
 #include "support/plain_save.h"
@@ -236,10 +237,6 @@ int Run(const Settings& settings) {
 }  // namespace serwer::bench
 
 int main(int argc, char** argv) {
-    try {
-        return serwer::bench::Run(serwer::bench::ParseSettings(argc, argv));
-    } catch (const std::exception& error) {
-        std::cerr << "bench_throughput: " << error.what() << "\n";
-        return 1;
-    }
+    return serwer::bench::BenchMain("bench_throughput", argc, argv, serwer::bench::ParseSettings,
+                                    serwer::bench::Run);
 }

@@ -224,9 +224,8 @@ TEST(ServiceRunTest, OpenFileLimitIsRaisedAndATooLowHardLimitIsReported) {
     if (!std::filesystem::exists(BuiltProgram())) {
         GTEST_SKIP() << "the program is not built: " << BuiltProgram();
     }
-    ScratchDir dir;
-    std::filesystem::copy_file(BuiltProgram(), dir.path() / "serwer");
-    WriteFileBytes(dir.path() / "serwer.ini", kSettings);
+    Installation installed(kSettings);
+    const ScratchDir& dir = installed.dir;
     // A shell's soft limit under a hard limit too low for a fleet.
     const rlimit shell{1024, 4096};
     const pid_t pid = RunProgram(dir.path(), &shell);
@@ -253,9 +252,8 @@ TEST(ServiceRunTest, TerminationSignalsStopTheServerAndWriteTheSettings) {
     }
     for (const int signalNumber : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signalNumber);
-        ScratchDir dir;
-        std::filesystem::copy_file(BuiltProgram(), dir.path() / "serwer");
-        WriteFileBytes(dir.path() / "serwer.ini", kSettings);
+        Installation installed(kSettings);
+        const ScratchDir& dir = installed.dir;
 
         const pid_t pid = RunProgram(dir.path());
         ASSERT_GT(pid, 0);
