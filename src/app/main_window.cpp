@@ -131,6 +131,7 @@ void TfrmMain::FormCreate() {
     config.timings = setup_.timings;
     config.timings.idleLimit = std::chrono::seconds(settings_.idleSeconds);
     config.clock = &clock_;
+    config.historyDays = settings_.historyDays;
     core_ = std::make_unique<ServerCore>(std::move(config), *this);
     housekeeping_ = std::make_unique<SviHousekeeping>(dataDir_);
     WriteLiveOptions();

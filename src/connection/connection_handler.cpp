@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "connection/server_core.h"
+#include "history/position_from_record.h"
 #include "platform/append_log.h"
 #include "platform/cp1250.h"
 #include "platform/errors.h"
@@ -12,6 +13,7 @@
 #include "platform/number_format.h"
 #include "platform/safe_file_name.h"
 #include "protocol/byte_fields.h"
+#include "protocol/conversion_error.h"
 #include "protocol/escaping.h"
 #include "register/status_mapping.h"
 #include "schedule/reading_schedule.h"
@@ -88,11 +90,17 @@ bool ConnectionHandler::StatusStage() {
         return false;
     }
 
+    std::optional<Position> position = HistoryPosition();
     std::optional<AttemptStamp> attempt;
     UnderTableLock([&](WorkingTable& table) {
         core_.ShowThreadCount();
         attempt = StoreStatus(table);
     });
+    // Handed over once the record is in the table: from here it reaches "Aktualne.txt" with this
+    // save or a later one, and the history with it.
+    if (position) {
+        core_.History()->Add(std::move(*position));
+    }
     try {
         SaveTable();
     } catch (...) {
@@ -108,6 +116,18 @@ bool ConnectionHandler::StatusStage() {
         throw;
     }
     return attempt.has_value();
+}
+
+std::optional<Position> ConnectionHandler::HistoryPosition() const {
+    if (core_.History() == nullptr) {
+        return std::nullopt;
+    }
+    try {
+        return PositionFromRecord(record_, core_.Config().clock->Now());
+    } catch (const ConversionError&) {
+        // The row's mapping meets the same value and reports it.
+        return std::nullopt;
+    }
 }
 
 void ConnectionHandler::SaveTable() {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "history/position.h"
 #include "platform/date_time.h"
 #include "platform/tcp_connection.h"
 #include "protocol/status_record.h"
@@ -39,6 +40,8 @@ private:
     // Writes the record into the vehicle's row and decides on the reading; the attempt's stamp
     // when it is due.
     std::optional<AttemptStamp> StoreStatus(WorkingTable& table);
+    // The record as a position for the history; nothing when the history is off.
+    std::optional<Position> HistoryPosition() const;
     std::string PrepareArchiveDir(const std::string& licencja) const;
     bool CollectDownload(std::string& downloadText);
     // Analyses the download with its page repeats, stores the data file and counts the reading;

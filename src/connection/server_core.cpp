@@ -53,6 +53,13 @@ ServerCore::ServerCore(ServerConfig config, ServerObserver& observer)
       observer_(observer),
       saver_(tableLock_, config_.dataDir),
       readingWork_(int(std::max(1u, std::thread::hardware_concurrency()))),
+      history_(config_.keepHistory ? std::make_unique<HistoryWriter>(HistoryWriterSettings{
+                                         .directory = config_.dataDir,
+                                         .keepDays = config_.historyDays,
+                                         .retryAfter = config_.timings.historyRetry,
+                                         .clock = config_.clock,
+                                     })
+                                   : nullptr),
       server_(TcpServerHandlers{
                   .onConnect = [this](Connection& connection) { OnConnect(connection); },
                   .onExecute = [this](Connection& connection) { OnExecute(connection); },

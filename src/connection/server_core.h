@@ -8,6 +8,7 @@
 
 #include "connection/live_options.h"
 #include "connection/server_observer.h"
+#include "history/history_writer.h"
 #include "platform/clock.h"
 #include "platform/tcp_server.h"
 #include "platform/timings.h"
@@ -24,6 +25,9 @@ struct ServerConfig {
     AdmissionList admissionList;
     Timings timings = Timings::Production();
     const Clock* clock = &SystemClock::Instance();
+    // Every stored status record also goes into DataDir/Historia.sqlite.
+    bool keepHistory = true;
+    int historyDays = kDefaultHistoryDays;  // 0 keeps all
 };
 
 class ServerCore {
@@ -52,6 +56,8 @@ public:
     CurrentStateSaver& Saver() { return saver_; }
     // The CPU-heavy part of readings (analyses, data files) passes here, a core's worth at once.
     WorkGate& ReadingWork() { return readingWork_; }
+    // Where stored records leave their positions; nothing when the history is off.
+    HistoryWriter* History() { return history_.get(); }
     const ServerConfig& Config() const { return config_; }
 
     // The lbPlanOdczytu text for the current reading hour.
@@ -68,6 +74,7 @@ private:
     TableLock tableLock_;
     CurrentStateSaver saver_;
     WorkGate readingWork_;
+    std::unique_ptr<HistoryWriter> history_;
     std::atomic<int> packetCount_{0};
     TcpServer server_;
 };

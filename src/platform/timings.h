@@ -28,6 +28,8 @@ struct Timings {
     int lockPollAttempts = 60;
     // A connection that sends nothing for this long is closed.
     ms idleLimit = std::chrono::minutes(5);
+    // A position history that could not be written is tried again after this long.
+    ms historyRetry = std::chrono::seconds(30);
 
     static Timings Production() { return {}; }
 };

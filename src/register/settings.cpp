@@ -103,6 +103,10 @@ Settings ReadSettings(const IniFile& file) {
     if (settings.idleSeconds < 1) {
         settings.idleSeconds = defaults.idleSeconds;
     }
+    settings.historyDays = file.ReadInteger(kSettingsSection, "HistoriaDni", defaults.historyDays);
+    if (settings.historyDays < 0) {
+        settings.historyDays = defaults.historyDays;
+    }
     return settings;
 }
 

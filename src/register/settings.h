@@ -24,6 +24,7 @@ inline constexpr std::string_view kSettingsSection = "Ustawienia";
 inline constexpr int kGodzinaItemCount = 24;
 inline constexpr int kNoGodzinaItem = -1;
 inline constexpr int kDefaultIdleSeconds = 300;
+inline constexpr int kDefaultHistoryDays = 400;
 
 struct Settings {
     AdmissionList admissionList;  // "Pojazdy", upper-cased, split as a comma list
@@ -37,6 +38,8 @@ struct Settings {
     // unit that connects and sends nothing cannot hold its thread for ever. Values below 1 give
     // the default.
     int idleSeconds = kDefaultIdleSeconds;
+    // "HistoriaDni": days of positions the history keeps; 0 keeps all, below 0 gives the default.
+    int historyDays = kDefaultHistoryDays;
 };
 
 // What the window writes back at close, in file order.

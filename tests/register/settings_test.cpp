@@ -34,6 +34,7 @@ TEST(Settings, MissingFileOrKeysGiveTheDefaults) {
         EXPECT_EQ(settings.port, "4500");
         EXPECT_EQ(settings.dataDir, ".");
         EXPECT_EQ(settings.idleSeconds, kDefaultIdleSeconds);
+        EXPECT_EQ(settings.historyDays, kDefaultHistoryDays);
     }
 }
 
@@ -49,7 +50,8 @@ TEST(Settings, ReadsEveryKeyByItsRule) {
                                        "Godzina=0x10\r\n"
                                        "Port=\r\n"
                                        "Katalog=dane/serwer\r\n"
-                                       "Bezczynnosc=60\r\n");
+                                       "Bezczynnosc=60\r\n"
+                                       "HistoriaDni=30\r\n");
     EXPECT_EQ(settings.admissionList.Items(), (std::vector<std::string>{"WX1234", "ŁÓDŹ"}));
     EXPECT_TRUE(settings.kasowac);
     EXPECT_EQ(settings.parametr, "start");
@@ -58,8 +60,12 @@ TEST(Settings, ReadsEveryKeyByItsRule) {
     EXPECT_EQ(settings.port, "");  // present but empty: no default
     EXPECT_EQ(settings.dataDir, "dane/serwer");
     EXPECT_EQ(settings.idleSeconds, 60);
+    EXPECT_EQ(settings.historyDays, 30);
     EXPECT_EQ(ReadFromFile(dir, "[Ustawienia]\r\nBezczynnosc=0\r\n").idleSeconds,
               kDefaultIdleSeconds);
+    EXPECT_EQ(ReadFromFile(dir, "[Ustawienia]\r\nHistoriaDni=0\r\n").historyDays, 0);  // all
+    EXPECT_EQ(ReadFromFile(dir, "[Ustawienia]\r\nHistoriaDni=-5\r\n").historyDays,
+              kDefaultHistoryDays);
 }
 
 TEST(Settings, GodzinaChoosesAnItem) {

@@ -22,6 +22,7 @@ inline Timings ShortTimings() {
     t.lockPollInterval = ms(5);
     t.lockPollAttempts = 3;
     t.idleLimit = ms(3000);
+    t.historyRetry = ms(50);
     return t;
 }
 
