@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
-# Makes docs/window.png: the operator's window with a few vehicles in its grid.
+# Makes docs/window.png: the operator's window with a few vehicles in its grid, and
+# docs/history.png: its "Historia" window over a sample morning drive through Warsaw.
 #
 # 1. A copy of `serwer` runs as a service (offscreen, the word "start") in a scratch directory;
 #    a few simulated units (tools/unit-sim) send their status records, two of them also give
 #    their memory; SIGTERM ends it, as a service manager would.
 # 2. The same copy starts again with `--screenshot`, loads what the first run saved and saves a
-#    picture of its window, drawn by Qt's offscreen platform (no X server needed).
+#    picture of its window, drawn by Qt's offscreen platform (no X server needed), then opens
+#    the history window over a sample history it writes in a temporary directory of its own.
 #
-# Usage: scripts/screenshot.sh [output.png]   (BUILD_DIR, PORT may be set in the environment)
+# Usage: scripts/screenshot.sh [window.png [history.png]]   (BUILD_DIR, PORT may be set)
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build/release}"
 out="$(realpath -m "${1:-$root/docs/window.png}")"
+history_out="$(realpath -m "${2:-$root/docs/history.png}")"
 port="${PORT:-45017}"
 
 if [ ! -x "$build/src/app/serwer" ] || [ ! -x "$build/tools/unit-sim/unit-sim" ]; then
@@ -84,6 +87,6 @@ kill -TERM "$server_pid"
 wait "$server_pid"
 server_pid=""
 
-mkdir -p "$(dirname "$out")"
-(cd "$work" && ./serwer --screenshot "$out" 1500)
-echo "screenshot: $out"
+mkdir -p "$(dirname "$out")" "$(dirname "$history_out")"
+(cd "$work" && ./serwer --screenshot "$out" 1500 "$history_out")
+echo "screenshot: $out $history_out"

@@ -14,6 +14,7 @@
 #include <system_error>
 #include <thread>
 
+#include "app/history_window.h"
 #include "app/hour_radio_group.h"
 #include "app/odpytaj_jeden_window.h"
 #include "app/odpytaj_wszystkie_window.h"
@@ -65,6 +66,8 @@ TfrmMain::TfrmMain(MainWindowSetup setup, QWidget* parent)
     connect(button4_, &QPushButton::clicked, this, &TfrmMain::EndOfWork);
     connect(btOdczytajTeraz_, &QPushButton::clicked, this, &TfrmMain::ShowOdpytajWszystkie);
     connect(button3_, &QPushButton::clicked, this, &TfrmMain::ShowOdpytajJeden);
+    connect(buttonHistoria_, &QPushButton::clicked, this, &TfrmMain::ShowHistoria);
+    connect(grid_, &VehicleGrid::doubleClicked, this, &TfrmMain::ShowHistoria);
     connect(button5_, &QPushButton::clicked, this,
             [this]() { ShowSummaryReport(this, prompter_, display_, clock_.Now()); });
     connect(cbKasuj_, &QCheckBox::toggled, this, &TfrmMain::WriteLiveOptions);
@@ -349,6 +352,18 @@ void TfrmMain::ShowOdpytajWszystkie() {
 void TfrmMain::ShowOdpytajJeden() {
     frmOdpytajJeden_->PrepareFor(grid_->CurrentRow());
     frmOdpytajJeden_->show();
+}
+
+HistoryWindow* TfrmMain::ShowHistoria() {
+    const VehicleRow* row = grid_->CurrentRow();
+    if (row == nullptr) {
+        prompter_.ShowError(kNoVehicleSelectedText);
+        return nullptr;
+    }
+    auto* window = new HistoryWindow(row->nazwa, dataDir_, prompter_, clock_.Now(), this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    return window;
 }
 
 void TfrmMain::ShowClock() {

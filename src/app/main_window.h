@@ -28,6 +28,7 @@ class QLayout;
 
 namespace serwer {
 
+class HistoryWindow;
 class THourRadioGroup;
 class TfrmOdpytajJeden;
 class TfrmOdpytajWszystkie;
@@ -42,6 +43,7 @@ inline constexpr char kEraseWarning[] =
     "przetworzenia.\r\n"
     "W przeciwnym przypadku dane zostaną stracone !!\r\n"
     "Czy kontynuować ?";
+inline constexpr char kNoVehicleSelectedText[] = "Nie wybrano pojazdu.";
 
 struct MainWindowSetup {
     // "serwer.ini": beside the executable in the program, anywhere in tests.
@@ -89,6 +91,9 @@ public:
     // btOdczytajTeraz and Button3; the display is reloaded when the window closes.
     void ShowOdpytajWszystkie();
     void ShowOdpytajJeden();
+    // ButtonHistoria and a double click on a grid row: the selected vehicle's history in a
+    // window of its own; nullptr (an error shown) when the grid has no vehicle.
+    HistoryWindow* ShowHistoria();
 
     ServerCore& Core() { return *core_; }
     DisplayTable& Display() { return display_; }
@@ -168,6 +173,7 @@ private:
     THourRadioGroup* rgGodzina_ = nullptr;
     QPushButton* btOdczytajTeraz_ = nullptr;
     QPushButton* button3_ = nullptr;
+    QPushButton* buttonHistoria_ = nullptr;
     QLabel* lbPlanOdczytu_ = nullptr;
     QLabel* jvClock1_ = nullptr;
     // The grid.

@@ -113,6 +113,8 @@ QLayout* TfrmMain::BuildReadingControls(QWidget* settings) {
               "btOdczytajTeraz");
     button3_ =
         Named(new QPushButton(QStringLiteral("Odczytaj wybrane auto teraz"), settings), "Button3");
+    buttonHistoria_ =
+        Named(new QPushButton(QStringLiteral("Historia"), settings), "ButtonHistoria");
     lbPlanOdczytu_ = Named(ValueLabel(QString(), settings), "lbPlanOdczytu");
     jvClock1_ = Named(new QLabel(settings), "JvClock1");
     jvClock1_->setAlignment(Qt::AlignCenter);
@@ -128,6 +130,7 @@ QLayout* TfrmMain::BuildReadingControls(QWidget* settings) {
     reading->setSpacing(6);
     reading->addWidget(btOdczytajTeraz_);
     reading->addWidget(button3_);
+    reading->addWidget(buttonHistoria_);
     auto* plan = new QHBoxLayout;
     plan->addWidget(new QLabel(QStringLiteral("Planowany odczyt :"), settings));
     plan->addWidget(lbPlanOdczytu_, 1);

@@ -1,5 +1,7 @@
 #include "app/prompter.h"
 
+#include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QString>
 #include <cstdio>
@@ -25,6 +27,18 @@ void MessageBoxPrompter::ShowError(const std::string& text) {
     QMessageBox::critical(parent_, ApplicationTitle(), QString::fromStdString(text));
 }
 
+std::optional<std::string> MessageBoxPrompter::AskSaveFile(const std::string& title,
+                                                           const std::string& suggestedName,
+                                                           const std::string& filter) {
+    const QString path = QFileDialog::getSaveFileName(parent_, QString::fromStdString(title),
+                                                      QString::fromStdString(suggestedName),
+                                                      QString::fromStdString(filter));
+    if (path.isEmpty()) {
+        return std::nullopt;
+    }
+    return QFile::encodeName(path).toStdString();
+}
+
 bool ConsolePrompter::AskYesNo(const std::string& text) {
     std::fprintf(stderr, "serwer: %s [No]\n", text.c_str());
     return false;
@@ -32,6 +46,12 @@ bool ConsolePrompter::AskYesNo(const std::string& text) {
 
 void ConsolePrompter::ShowError(const std::string& text) {
     std::fprintf(stderr, "serwer: error: %s\n", text.c_str());
+}
+
+std::optional<std::string> ConsolePrompter::AskSaveFile(const std::string& title,
+                                                        const std::string&, const std::string&) {
+    std::fprintf(stderr, "serwer: %s [brak pliku]\n", title.c_str());
+    return std::nullopt;
 }
 
 }  // namespace serwer
