@@ -84,13 +84,21 @@ struct ServerRun {
     double serverCpuMs = 0;
     double fileBytes = 0;
     double rows = 0;
+    double historyLagMs = 0;
     double RecordsPerSecond() const { return records / seconds; }
 };
 
 // The real server with 1,000 vehicles loaded, each pass sending one record for every vehicle.
-ServerRun RunRealServer(const Settings& settings, const std::string& dirBase) {
-    ServerProcess server({"--preload", std::to_string(kVehicles), "--preload-prefix", kPrefix,
-                          "--close-pause-ms", "0", "--sample-ms", "0", "--dir-base", dirBase});
+ServerRun RunRealServer(const Settings& settings, const std::string& dirBase, bool history = true) {
+    std::vector<std::string> arguments{"--preload",        std::to_string(kVehicles),
+                                       "--preload-prefix", kPrefix,
+                                       "--close-pause-ms", "0",
+                                       "--sample-ms",      "0",
+                                       "--dir-base",       dirBase};
+    if (!history) {
+        arguments.push_back("--no-history");
+    }
+    ServerProcess server(arguments);
     unit_sim::LoadOptions load;
     load.unit.port = server.Port();
     load.unit.sessionTimeout = std::chrono::minutes(5);
@@ -113,7 +121,9 @@ ServerRun RunRealServer(const Settings& settings, const std::string& dirBase) {
     const Figures after = server.Stats();
     run.records = int(after.at("packets") - before.at("packets"));
     run.serverCpuMs = after.at("cpu_ms") - before.at("cpu_ms");
-    run.rows = server.Quit().at("rows");
+    const Figures end = server.Quit();
+    run.rows = end.at("rows");
+    run.historyLagMs = end.at("history_lag_ms");
     return run;
 }
 
@@ -201,6 +211,32 @@ void Report(const std::string& medium, bool primary, const Settings& settings, c
     }
 }
 
+// The same load with the position history on and off, alternating so that a drift of the
+// machine falls on both sides.
+void ReportHistoryCost(const Settings& settings) {
+    ServerRun on;
+    ServerRun off;
+    for (int round = 0; round < 2; ++round) {
+        for (const bool history : {round == 0, round != 0}) {
+            const ServerRun run = RunRealServer(settings, settings.dirBase, history);
+            ServerRun& total = history ? on : off;
+            total.records += run.records;
+            total.seconds += run.seconds;
+            total.historyLagMs = std::max(total.historyLagMs, run.historyLagMs);
+        }
+    }
+    const double ratio = on.RecordsPerSecond() / off.RecordsPerSecond();
+    FigureTable table("Position history on and off (" + std::to_string(kVehicles) +
+                      " vehicles, closing pause 0, " + std::to_string(settings.concurrent) +
+                      " units at a time, 2 runs each)");
+    table.Add("history off: RATE", off.RecordsPerSecond(), "records/s");
+    table.Add("history on: RATE", on.RecordsPerSecond(), "records/s");
+    table.Add("history on: written after the last record within", on.historyLagMs, "ms", 0);
+    table.Add("RATIO on / off", ratio * 100, "%");
+    table.AddText("goal >= 90 %", ratio >= 0.9 ? "met" : "MISSED");
+    table.Print();
+}
+
 int Run(const Settings& settings) {
     PrintMachine("bench_throughput");
     RaiseFileLimit();
@@ -225,6 +261,7 @@ int Run(const Settings& settings) {
     if (settings.tmpfs && fs::is_directory("/dev/shm") && settings.dirBase != "/dev/shm") {
         media.emplace_back("/dev/shm (tmpfs, diagnosis)", "/dev/shm");
     }
+    ReportHistoryCost(settings);
     for (const auto& [medium, base] : media) {
         const ServerRun run = RunRealServer(settings, base);
         const WriteCosts writes = MeasureWrites(settings, base);

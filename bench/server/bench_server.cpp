@@ -56,6 +56,7 @@ struct Options {
     std::string preloadPrefix = "SIM";
     bool preloadReadToday = false;
     long sampleMs = 10;
+    bool history = true;
 };
 
 [[noreturn]] void Usage(const std::string& problem) {
@@ -63,7 +64,7 @@ struct Options {
               << "\nusage: bench_server [--trivial] [--dir-base DIR] [--keep] "
                  "[--close-pause-ms N] [--idle-limit-ms N] [--fast-download] [--receive] "
                  "[--no-erase] [--preload N] [--preload-prefix P] [--preload-read-today] "
-                 "[--sample-ms N]\n";
+                 "[--sample-ms N] [--no-history]\n";
     std::exit(2);
 }
 
@@ -99,6 +100,8 @@ Options ParseOptions(int argc, char** argv) {
             options.preloadPrefix = value();
         } else if (word == "--preload-read-today") {
             options.preloadReadToday = true;
+        } else if (word == "--no-history") {
+            options.history = false;
         } else if (word == "--sample-ms") {
             options.sampleMs = std::stol(value());
         } else {
@@ -227,6 +230,7 @@ int Run(const Options& options) {
         ServerConfig config;
         config.dataDir = dir.string();
         config.timings = BenchTimings(options);
+        config.keepHistory = options.history;
         core = std::make_unique<ServerCore>(std::move(config), observer);
         core->Options().receiveData = options.receiveData;
         core->Options().eraseAfterRead = options.erase;
@@ -274,10 +278,19 @@ int Run(const Options& options) {
             std::cout << "ERROR unknown command " << command << std::endl;
         }
     }
+    // How long the history needed, after the last record, to hold every position.
+    double historyLagMs = 0;
     if (core) {
         core->StopServer();
+        if (core->History() != nullptr) {
+            const auto start = std::chrono::steady_clock::now();
+            core->History()->WaitUntilWritten(std::chrono::minutes(5));
+            historyLagMs =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
+        }
     }
-    std::cout << figures(true, true) << std::endl;
+    std::cout << figures(true, true) << " history_lag_ms=" << historyLagMs << std::endl;
     trivial.reset();
     core.reset();
     fs::current_path(dir.parent_path());

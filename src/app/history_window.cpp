@@ -62,9 +62,8 @@ const std::array<PositionColumn, 9> kPositionColumns = {{
     {"Długość", [](const Position& p, char s) { return OptionalDegrees(p.longitude, s); }, true},
     {"Prędkość km/h", [](const Position& p, char s) { return FormatFixed(p.speedKmh, 2, s); },
      true},
-    {"GPS", [](const Position& p, char) { return std::string(p.gpsFix ? "OK" : "BRAK"); }, false},
-    {"Silnik", [](const Position& p, char) { return std::string(p.engineOn ? "ZAŁ" : "WYŁ"); },
-     false},
+    {"GPS", [](const Position& p, char) { return GpsFixText(p.gpsFix); }, false},
+    {"Silnik", [](const Position& p, char) { return EngineText(p.engineOn); }, false},
     {"Paliwo", [](const Position& p, char) { return p.fuel; }, false},
     {"Przebieg", [](const Position& p, char) { return std::to_string(p.mileage); }, true},
     {"Kierowca", [](const Position& p, char) { return p.driver; }, false},
@@ -284,7 +283,7 @@ void HistoryWindow::AskAndExport(ExportFormat format) {
         *path += extension;
     }
     try {
-        WriteExport(*path, format, FormatRoute(format, registration_, positions_));
+        ExportRoute(*path, format, registration_, positions_);
     } catch (const std::exception& error) {
         prompter_.ShowError(error.what());
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "history/export_sink.h"
 #include "history/fleet_export.h"
 #include "history/route_export.h"
 #include "platform/errors.h"
@@ -24,10 +25,10 @@ bool EndsWithIgnoringCase(std::string_view text, std::string_view end) {
 
 const std::vector<ExportFormatInfo>& ExportFormats() {
     static const std::vector<ExportFormatInfo> formats = {
-        {ExportFormat::Gpx, "GPX", ".gpx", RouteToGpx, FleetToGpx},
-        {ExportFormat::Kml, "KML", ".kml", RouteToKml, FleetToKml},
-        {ExportFormat::GeoJson, "GeoJSON", ".geojson", RouteToGeoJson, FleetToGeoJson},
-        {ExportFormat::Csv, "CSV", ".csv", RouteToCsv, FleetToCsv},
+        {ExportFormat::Gpx, "GPX", ".gpx", WriteGpxRoute, FleetToGpx},
+        {ExportFormat::Kml, "KML", ".kml", WriteKmlRoute, FleetToKml},
+        {ExportFormat::GeoJson, "GeoJSON", ".geojson", WriteGeoJsonRoute, FleetToGeoJson},
+        {ExportFormat::Csv, "CSV", ".csv", WriteCsvRoute, FleetToCsv},
     };
     return formats;
 }
@@ -47,14 +48,32 @@ std::optional<ExportFormat> ExportFormatFromPath(std::string_view path) {
     return std::nullopt;
 }
 
-void WriteExport(const std::string& path, ExportFormat format, std::string_view text) {
+namespace {
+
+void CheckExtension(const std::string& path, ExportFormat format) {
     const std::optional<ExportFormat> named = ExportFormatFromPath(path);
     if (named && *named != format) {
         throw SerwerError("Plik " + path + " ma rozszerzenie formatu " +
                           std::string(ExportFormatOf(*named).name) + ", a nie " +
                           std::string(ExportFormatOf(format).name));
     }
+}
+
+}  // namespace
+
+void WriteExport(const std::string& path, ExportFormat format, std::string_view text) {
+    CheckExtension(path, format);
     ReplaceFile(path, text);
+}
+
+void ExportRoute(const std::string& path, ExportFormat format, std::string_view registration,
+                 const std::vector<Position>& positions) {
+    CheckExtension(path, format);
+    ReplaceFileBy(path, [&](const std::string& temporary) {
+        FileSink file(temporary, path);
+        WriteRoute(file, format, registration, positions);
+        file.Finish();
+    });
 }
 
 }  // namespace serwer

@@ -11,13 +11,16 @@
 
 namespace serwer {
 
+class ExportSink;
+
 enum class ExportFormat { Gpx, Kml, GeoJson, Csv };
 
 struct ExportFormatInfo {
     ExportFormat format;
     std::string_view name;       // "GPX", as the operator sees it
     std::string_view extension;  // ".gpx", lower case
-    std::string (*route)(std::string_view registration, const std::vector<Position>& positions);
+    void (*route)(ExportSink& out, std::string_view registration,
+                  const std::vector<Position>& positions);
     std::string (*fleet)(const std::vector<VehicleRow>& rows);
 };
 
@@ -32,5 +35,9 @@ std::optional<ExportFormat> ExportFormatFromPath(std::string_view path);
 // another format is refused with SerwerError: every reader would take the file for what its name
 // says.
 void WriteExport(const std::string& path, ExportFormat format, std::string_view text);
+
+// The same for a route, written into the file as it is made rather than whole in memory first.
+void ExportRoute(const std::string& path, ExportFormat format, std::string_view registration,
+                 const std::vector<Position>& positions);
 
 }  // namespace serwer

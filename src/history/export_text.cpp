@@ -44,4 +44,12 @@ bool IsMappable(std::optional<double> latitude, std::optional<double> longitude)
            std::abs(*latitude) <= 90.0 && std::abs(*longitude) <= 180.0;
 }
 
+std::string GpsFixText(bool fix) {
+    return fix ? "OK" : "BRAK";
+}
+
+std::string EngineText(bool on) {
+    return on ? "ZA\u0141" : "WY\u0141";
+}
+
 }  // namespace serwer

@@ -25,4 +25,8 @@ std::string FormatLocalTime(DateTime value);
 // a map.
 bool IsMappable(std::optional<double> latitude, std::optional<double> longitude);
 
+// The operator's words for the GPS fix ("OK", "BRAK") and the engine ("ZAŁ", "WYŁ"), UTF-8.
+std::string GpsFixText(bool fix);
+std::string EngineText(bool on);
+
 }  // namespace serwer

@@ -149,7 +149,8 @@ std::string FleetToGpx(const std::vector<VehicleRow>& rows) {
                FormatDegrees(point.longitude) + "\"><name>" + EscapeXml(point.row->nazwa) +
                "</name><desc>" + EscapeXml(Description(*point.row)) + "</desc></wpt>\n";
     }
-    return out + "</gpx>\n";
+    out += "</gpx>\n";
+    return out;
 }
 
 std::string FleetToKml(const std::vector<VehicleRow>& rows) {
@@ -161,7 +162,8 @@ std::string FleetToKml(const std::vector<VehicleRow>& rows) {
                FormatDegrees(point.longitude) + ',' + FormatDegrees(point.latitude) +
                "</coordinates></Point></Placemark>\n";
     }
-    return out + "</Document></kml>\n";
+    out += "</Document></kml>\n";
+    return out;
 }
 
 std::string FleetToGeoJson(const std::vector<VehicleRow>& rows) {
@@ -170,7 +172,8 @@ std::string FleetToGeoJson(const std::vector<VehicleRow>& rows) {
     for (std::size_t i = 0; i < points.size(); ++i) {
         out += GeoJsonPoint(points[i]) + (i + 1 < points.size() ? ",\n" : "\n");
     }
-    return out + "]}\n";
+    out += "]}\n";
+    return out;
 }
 
 std::string FleetToCsv(const std::vector<VehicleRow>& rows) {

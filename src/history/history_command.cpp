@@ -53,7 +53,7 @@ int RunHistoryCommand(const std::vector<std::string>& arguments, std::FILE* erro
     try {
         const std::vector<Position> positions =
             HistoryStore::OpenForReading(database).Query(registration, *from, *to);
-        WriteExport(output, *format, FormatRoute(*format, registration, positions));
+        ExportRoute(output, *format, registration, positions);
     } catch (const std::exception& error) {
         std::fprintf(errors, "%s\n", error.what());
         return kExitFailed;

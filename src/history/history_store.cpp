@@ -91,6 +91,7 @@ Column OptionalTime(const char* name) {
             }};
 }
 
+// The registration first: the schema puts the key's columns ahead of the others.
 const Column kColumns[] = {
     Text<&Position::registration>("registration"),
     Text<&Position::unitId>("unit_id"),
@@ -110,20 +111,28 @@ const Column kColumns[] = {
     Flag<&Position::urz3>("urz3"),
 };
 
-// Retention reads positions by this age; the index on the same expression serves it.
-constexpr char kAge[] = "coalesce(position_time, received_at)";
+// The table is clustered by vehicle and time (WITHOUT ROWID, keyed by registration, age and a
+// sequence number), so one vehicle's month is a run of neighbouring pages and not tens of
+// thousands of scattered ones among the other vehicles' positions. The age is the position time,
+// or the received time when the record had no possible date; the sequence number keeps equal
+// times apart in the order they were stored. Retention reads positions by age through its index.
+constexpr int kLayoutVersion = 2;
 
+// The key's columns come first and in the key's order: sqlite 3.40's integrity check misreads
+// NOT NULL columns of a WITHOUT ROWID table declared otherwise, and would call a sound file
+// damaged.
 std::string SchemaSql() {
-    std::string columns;
-    for (const Column& c : kColumns) {
-        columns += std::string(columns.empty() ? "" : ", ") + c.name + " " + c.type;
+    std::string columns = std::string(kColumns[0].name) + " " + kColumns[0].type +
+                          ", age INTEGER NOT NULL, seq INTEGER NOT NULL";
+    for (std::size_t i = 1; i < std::size(kColumns); ++i) {
+        columns += std::string(", ") + kColumns[i].name + " " + kColumns[i].type;
     }
     return "CREATE TABLE IF NOT EXISTS positions (" + columns +
-           ");"
-           "CREATE INDEX IF NOT EXISTS positions_by_vehicle"
-           " ON positions (registration, position_time);"
-           "CREATE INDEX IF NOT EXISTS positions_by_age ON positions (" +
-           kAge + ");";
+           ", PRIMARY KEY (registration, age, seq)) WITHOUT ROWID;"
+           "CREATE INDEX IF NOT EXISTS positions_by_age ON positions (age);"
+           "CREATE TABLE IF NOT EXISTS sequence (next INTEGER NOT NULL);"
+           "PRAGMA user_version = " +
+           std::to_string(kLayoutVersion) + ";";
 }
 
 std::string ColumnList() {
@@ -139,7 +148,8 @@ std::string InsertSql() {
     for (std::size_t i = 0; i < std::size(kColumns); ++i) {
         parameters += i == 0 ? "?" : ", ?";
     }
-    return "INSERT INTO positions (" + ColumnList() + ") VALUES (" + parameters + ")";
+    return "INSERT INTO positions (" + ColumnList() + ", age, seq) VALUES (" + parameters +
+           ", ?, ?)";
 }
 
 // Closing a connection to a file that is no database deletes its -wal and -shm, so a file
@@ -163,6 +173,17 @@ std::string QuickCheck(const Database& database) {
         result += (result.empty() ? "" : "; ") + check.ColumnText(0);
     }
     return result;
+}
+
+// 0 for a new file; a file with positions but no version is of the first, unclustered layout.
+int LayoutVersion(const Database& database) {
+    Statement version(database, "PRAGMA user_version");
+    const int stored = version.Step() ? int(version.ColumnInt64(0)) : 0;
+    if (stored != 0) {
+        return stored;
+    }
+    Statement table(database, "SELECT 1 FROM sqlite_master WHERE name = 'positions'");
+    return table.Step() ? 1 : 0;
 }
 
 void UseWriteAheadLog(Database& database) {
@@ -229,7 +250,15 @@ HistoryStore HistoryStore::OpenAsItIs(const std::filesystem::path& path) {
         throw DatabaseError("B\u0142\u0105d bazy historii " + path.string() + " : " + check,
                             SQLITE_CORRUPT);
     }
+    if (const int layout = LayoutVersion(database); layout != 0 && layout != kLayoutVersion) {
+        throw DatabaseError("B\u0142\u0105d bazy historii " + path.string() +
+                                " : nieznany uk\u0142ad bazy (wersja " + std::to_string(layout) +
+                                ")",
+                            SQLITE_NOTADB);
+    }
     UseWriteAheadLog(database);
+    // The writer's pages of the vehicles that report stay in memory between batches.
+    database.Exec("PRAGMA cache_size = -65536");
     database.Exec(SchemaSql());
     return HistoryStore(std::move(database), path);
 }
@@ -261,14 +290,20 @@ OpenedHistory HistoryStore::Open(const std::filesystem::path& directory, DateTim
 void HistoryStore::Append(std::span<const Position> batch) {
     database_.Exec("BEGIN IMMEDIATE");
     try {
+        std::int64_t sequence = NextSequence();
+        constexpr int kAgeParameter = int(std::size(kColumns)) + 1;
         for (const Position& position : batch) {
             insert_.Reset();
             for (std::size_t i = 0; i < std::size(kColumns); ++i) {
                 kColumns[i].bind(insert_, int(i) + 1, position);
             }
+            insert_.BindInt64(kAgeParameter,
+                              Seconds(position.positionTime.value_or(position.receivedAt)));
+            insert_.BindInt64(kAgeParameter + 1, sequence++);
             insert_.Step();
         }
         insert_.Reset();
+        StoreNextSequence(sequence);
         database_.Exec("COMMIT");
     } catch (...) {
         insert_.Reset();
@@ -284,16 +319,38 @@ void HistoryStore::Append(std::span<const Position> batch) {
     }
 }
 
+std::int64_t HistoryStore::NextSequence() {
+    Statement next(database_, "SELECT next FROM sequence");
+    return next.Step() ? next.ColumnInt64(0) : 0;
+}
+
+void HistoryStore::StoreNextSequence(std::int64_t next) {
+    database_.Exec("DELETE FROM sequence");
+    Statement store(database_, "INSERT INTO sequence (next) VALUES (?1)");
+    store.BindInt64(1, next);
+    store.Step();
+}
+
 std::vector<Position> HistoryStore::Query(const std::string& registration, DateTime from,
                                           DateTime to) {
-    Statement query(database_, "SELECT " + ColumnList() +
-                                   " FROM positions WHERE registration = ?1"
-                                   " AND position_time BETWEEN ?2 AND ?3"
-                                   " ORDER BY position_time, rowid");
-    query.BindText(1, registration);
-    query.BindInt64(2, Seconds(from));
-    query.BindInt64(3, Seconds(to));
+    constexpr char kRange[] =
+        " FROM positions WHERE registration = ?1"
+        " AND age BETWEEN ?2 AND ?3 AND position_time IS NOT NULL";
+    const auto bindRange = [&](Statement& statement) {
+        statement.BindText(1, registration);
+        statement.BindInt64(2, Seconds(from));
+        statement.BindInt64(3, Seconds(to));
+    };
+    // Counted first: a month is tens of thousands of positions, and a vector grown step by step
+    // moves them again and again into memory the system has yet to hand over, which costs more
+    // than this second pass over pages that are already in memory.
+    Statement count(database_, std::string("SELECT count(*)") + kRange);
+    bindRange(count);
     std::vector<Position> out;
+    out.reserve(count.Step() ? std::size_t(count.ColumnInt64(0)) : 0);
+
+    Statement query(database_, "SELECT " + ColumnList() + kRange + " ORDER BY age, seq");
+    bindRange(query);
     while (query.Step()) {
         Position& position = out.emplace_back();
         for (std::size_t i = 0; i < std::size(kColumns); ++i) {
@@ -305,9 +362,10 @@ std::vector<Position> HistoryStore::Query(const std::string& registration, DateT
 
 std::size_t HistoryStore::DeleteOlderThan(DateTime cutoff, std::size_t batchSize) {
     // The oldest go first, so an interrupted clean-up leaves no gaps in what remains.
-    Statement remove(database_, std::string("DELETE FROM positions WHERE rowid IN"
-                                            " (SELECT rowid FROM positions WHERE ") +
-                                    kAge + " < ?1 ORDER BY " + kAge + " LIMIT ?2)");
+    Statement remove(database_,
+                     "DELETE FROM positions WHERE (registration, age, seq) IN"
+                     " (SELECT registration, age, seq FROM positions WHERE age < ?1"
+                     " ORDER BY age LIMIT ?2)");
     remove.BindInt64(1, Seconds(cutoff));
     remove.BindInt64(2, std::int64_t(std::min<std::size_t>(
                             batchSize, std::numeric_limits<std::int64_t>::max())));

@@ -7,6 +7,7 @@
 // connection and a prepared statement that are not shared. Readers in other threads or
 // processes open connections of their own.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -60,6 +61,9 @@ public:
 private:
     HistoryStore(Database database, std::filesystem::path path);
     static HistoryStore OpenAsItIs(const std::filesystem::path& path);
+    // The sequence number the next stored position gets; inside the batch's transaction.
+    std::int64_t NextSequence();
+    void StoreNextSequence(std::int64_t next);
 
     // Declared before the statement so the statement is finalized first.
     Database database_;

@@ -23,7 +23,7 @@ struct Position {
     double speedKmh = 0;
     bool gpsFix = false;
     bool engineOn = false;
-    std::string fuel;    // the PALIWO text, UTF-8
+    std::string fuel;  // the PALIWO text, UTF-8
     std::int32_t mileage = 0;
     std::string driver;  // KIEROWCA, UTF-8
     bool urz1 = false;

@@ -3,8 +3,10 @@
 #include <array>
 #include <cctype>
 
+#include "history/export_format.h"
 #include "history/export_text.h"
 #include "history/markup_escaping.h"
+#include "history/route_summary.h"
 #include "platform/cp1250.h"
 #include "platform/number_format.h"
 #include "protocol/coordinates.h"
@@ -41,57 +43,59 @@ std::string OptionalDegrees(std::optional<double> value, char separator) {
 struct PositionField {
     std::string_view name;
     bool isProperty;  // a GeoJSON property; the coordinates are the geometry there
+    // A GPX point's extension. Only what a map program cannot know from the point itself: the
+    // track's name, the place, the time and the fix (always there on a route) are not repeated,
+    // nor the identifier and the local and received times, which the CSV and GeoJSON carry; a
+    // month of GPX stays half as large.
+    bool inGpxExtensions;
     std::string (*json)(const Position& p);
     std::string (*text)(const Position& p, char decimalSeparator);
 };
 
 const std::array<PositionField, 16> kPositionFields = {{
-    {"nazwa", true, [](const Position& p) { return JsonString(p.registration); },
+    {"nazwa", true, false, [](const Position& p) { return JsonString(p.registration); },
      [](const Position& p, char) { return p.registration; }},
-    {"licencja", true, [](const Position& p) { return JsonString(p.unitId); },
+    {"licencja", true, false, [](const Position& p) { return JsonString(p.unitId); },
      [](const Position& p, char) { return p.unitId; }},
-    {"czas", true,
+    {"czas", true, false,
      [](const Position& p) { return JsonOptionalString(p.positionTime, FormatLocalTime); },
      [](const Position& p, char) { return OptionalLocalTime(p.positionTime); }},
-    {"czas_utc", true,
+    {"czas_utc", true, false,
      [](const Position& p) { return JsonOptionalString(p.unitTime, FormatUtcTime); },
      [](const Position& p, char) {
          return p.unitTime ? FormatUtcTime(*p.unitTime) : std::string();
      }},
-    {"odebrano", true, [](const Position& p) { return JsonString(FormatLocalTime(p.receivedAt)); },
+    {"odebrano", true, false,
+     [](const Position& p) { return JsonString(FormatLocalTime(p.receivedAt)); },
      [](const Position& p, char) { return FormatLocalTime(p.receivedAt); }},
-    {"predkosc", true, [](const Position& p) { return FormatJsonNumber(p.speedKmh); },
+    {"predkosc", true, true, [](const Position& p) { return FormatJsonNumber(p.speedKmh); },
      [](const Position& p, char s) { return FormatFixed(p.speedKmh, 2, s); }},
-    {"gps", true, [](const Position& p) { return JsonBool(p.gpsFix); },
-     [](const Position& p, char) { return std::string(p.gpsFix ? "OK" : "BRAK"); }},
-    {"silnik", true, [](const Position& p) { return JsonBool(p.engineOn); },
-     [](const Position& p, char) { return std::string(p.engineOn ? "ZAŁ" : "WYŁ"); }},
-    {"szerokosc", false, nullptr,
+    {"gps", true, false, [](const Position& p) { return JsonBool(p.gpsFix); },
+     [](const Position& p, char) { return GpsFixText(p.gpsFix); }},
+    {"silnik", true, true, [](const Position& p) { return JsonBool(p.engineOn); },
+     [](const Position& p, char) { return EngineText(p.engineOn); }},
+    {"szerokosc", false, false, nullptr,
      [](const Position& p, char s) { return OptionalDegrees(p.latitude, s); }},
-    {"dlugosc", false, nullptr,
+    {"dlugosc", false, false, nullptr,
      [](const Position& p, char s) { return OptionalDegrees(p.longitude, s); }},
-    {"paliwo", true, [](const Position& p) { return JsonString(p.fuel); },
+    {"paliwo", true, true, [](const Position& p) { return JsonString(p.fuel); },
      [](const Position& p, char) { return p.fuel; }},
-    {"przebieg", true, [](const Position& p) { return std::to_string(p.mileage); },
+    {"przebieg", true, true, [](const Position& p) { return std::to_string(p.mileage); },
      [](const Position& p, char) { return std::to_string(p.mileage); }},
-    {"kierowca", true, [](const Position& p) { return JsonString(p.driver); },
+    {"kierowca", true, true, [](const Position& p) { return JsonString(p.driver); },
      [](const Position& p, char) { return p.driver; }},
-    {"urz1", true, [](const Position& p) { return JsonBool(p.urz1); },
+    {"urz1", true, true, [](const Position& p) { return JsonBool(p.urz1); },
      [](const Position& p, char) { return BoolText(p.urz1); }},
-    {"urz2", true, [](const Position& p) { return JsonBool(p.urz2); },
+    {"urz2", true, true, [](const Position& p) { return JsonBool(p.urz2); },
      [](const Position& p, char) { return BoolText(p.urz2); }},
-    {"urz3", true, [](const Position& p) { return JsonBool(p.urz3); },
+    {"urz3", true, true, [](const Position& p) { return JsonBool(p.urz3); },
      [](const Position& p, char) { return BoolText(p.urz3); }},
 }};
 
-bool OnRoute(const Position& p) {
-    return p.gpsFix && IsMappable(p.latitude, p.longitude);
-}
-
-std::vector<const Position*> RoutePoints(const std::vector<Position>& positions) {
+std::vector<const Position*> PointsOnRoute(const std::vector<Position>& positions) {
     std::vector<const Position*> points;
     for (const Position& p : positions) {
-        if (OnRoute(p)) {
+        if (IsRoutePoint(p)) {
             points.push_back(&p);
         }
     }
@@ -106,18 +110,30 @@ std::string JsonCoordinates(const Position& p) {
     return '[' + FormatDegrees(*p.longitude) + ',' + FormatDegrees(*p.latitude) + ']';
 }
 
-std::string GpxPoint(const Position& p) {
-    std::string out = "<trkpt lat=\"" + FormatDegrees(*p.latitude) + "\" lon=\"" +
-                      FormatDegrees(*p.longitude) + "\">";
+void AppendGpxPoint(std::string& out, const Position& p) {
+    out += "<trkpt lat=\"";
+    out += FormatDegrees(*p.latitude);
+    out += "\" lon=\"";
+    out += FormatDegrees(*p.longitude);
+    out += "\">";
     if (p.unitTime) {
-        out += "<time>" + FormatUtcTime(*p.unitTime) + "</time>";
+        out += "<time>";
+        out += FormatUtcTime(*p.unitTime);
+        out += "</time>";
     }
     out += "<extensions>";
     for (const PositionField& field : kPositionFields) {
-        out += "<serwer:" + std::string(field.name) + '>' + EscapeXml(field.text(p, '.')) +
-               "</serwer:" + std::string(field.name) + '>';
+        if (field.inGpxExtensions) {
+            out += "<serwer:";
+            out += field.name;
+            out += '>';
+            out += EscapeXml(field.text(p, '.'));
+            out += "</serwer:";
+            out += field.name;
+            out += '>';
+        }
     }
-    return out + "</extensions></trkpt>\n";
+    out += "</extensions></trkpt>\n";
 }
 
 std::string KmlDescription(const Position& p) {
@@ -166,62 +182,69 @@ void AppendCsvLine(std::string& out, const std::vector<std::string>& values) {
 
 }  // namespace
 
-std::string RouteToGpx(std::string_view registration, const std::vector<Position>& positions) {
-    std::string out(kXmlDeclaration);
-    out +=
+void WriteGpxRoute(ExportSink& out, std::string_view registration,
+                   const std::vector<Position>& positions) {
+    out.Write(kXmlDeclaration);
+    out.Write(
         "<gpx version=\"1.1\" creator=\"serwer\" xmlns=\"http://www.topografix.com/GPX/1/1\" "
-        "xmlns:serwer=\"" +
-        std::string(kGpxExtensionsNamespace) + "\">\n";
-    out += "<trk><name>" + EscapeXml(registration) + "</name><trkseg>\n";
-    for (const Position* p : RoutePoints(positions)) {
-        out += GpxPoint(*p);
+        "xmlns:serwer=\"");
+    out.Write(kGpxExtensionsNamespace);
+    out.Write("\">\n<trk><name>" + EscapeXml(registration) + "</name><trkseg>\n");
+    std::string piece;
+    for (const Position* p : PointsOnRoute(positions)) {
+        piece.clear();
+        AppendGpxPoint(piece, *p);
+        out.Write(piece);
     }
-    return out + "</trkseg></trk>\n</gpx>\n";
+    out.Write("</trkseg></trk>\n</gpx>\n");
 }
 
-std::string RouteToKml(std::string_view registration, const std::vector<Position>& positions) {
-    const std::vector<const Position*> points = RoutePoints(positions);
+void WriteKmlRoute(ExportSink& out, std::string_view registration,
+                   const std::vector<Position>& positions) {
+    const std::vector<const Position*> points = PointsOnRoute(positions);
     const std::string name = EscapeXml(registration);
-    std::string out(kXmlDeclaration);
-    out += "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><name>" + name + "</name>\n";
+    out.Write(kXmlDeclaration);
+    out.Write("<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><name>" + name +
+              "</name>\n");
     if (points.size() >= 2) {
-        out += "<Placemark><name>" + name +
-               "</name><LineString><tessellate>1</tessellate>"
-               "<coordinates>";
+        out.Write("<Placemark><name>" + name +
+                  "</name><LineString><tessellate>1</tessellate><coordinates>");
         for (std::size_t i = 0; i < points.size(); ++i) {
-            out += (i == 0 ? "" : " ") + KmlCoordinates(*points[i]);
+            out.Write((i == 0 ? "" : " ") + KmlCoordinates(*points[i]));
         }
-        out += "</coordinates></LineString></Placemark>\n";
+        out.Write("</coordinates></LineString></Placemark>\n");
     }
     for (const Position* p : points) {
-        out += KmlPoint(*p);
+        out.Write(KmlPoint(*p));
     }
-    return out + "</Document></kml>\n";
+    out.Write("</Document></kml>\n");
 }
 
-std::string RouteToGeoJson(std::string_view registration, const std::vector<Position>& positions) {
-    const std::vector<const Position*> points = RoutePoints(positions);
-    std::vector<std::string> features;
+void WriteGeoJsonRoute(ExportSink& out, std::string_view registration,
+                       const std::vector<Position>& positions) {
+    const std::vector<const Position*> points = PointsOnRoute(positions);
+    out.Write("{\"type\":\"FeatureCollection\",\"features\":[\n");
+    bool first = true;
+    const auto feature = [&](const std::string& text) {
+        out.Write(first ? "" : ",\n");
+        out.Write(text);
+        first = false;
+    };
     if (points.size() >= 2) {
-        std::string line;
-        for (const Position* p : points) {
-            line += (line.empty() ? "" : ",") + JsonCoordinates(*p);
+        out.Write("{\"type\":\"Feature\",\"geometry\":{\"type\":\"LineString\",\"coordinates\":[");
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            out.Write((i == 0 ? "" : ",") + JsonCoordinates(*points[i]));
         }
-        features.push_back(
-            "{\"type\":\"Feature\",\"geometry\":{\"type\":\"LineString\",\"coordinates\":[" + line +
-            "]},\"properties\":{\"nazwa\":" + JsonString(registration) + "}}");
+        out.Write("]},\"properties\":{\"nazwa\":" + JsonString(registration) + "}}");
+        first = false;
     }
     for (const Position* p : points) {
-        features.push_back(GeoJsonPoint(*p));
+        feature(GeoJsonPoint(*p));
     }
-    std::string out = "{\"type\":\"FeatureCollection\",\"features\":[\n";
-    for (std::size_t i = 0; i < features.size(); ++i) {
-        out += features[i] + (i + 1 < features.size() ? ",\n" : "\n");
-    }
-    return out + "]}\n";
+    out.Write(first ? "]}\n" : "\n]}\n");
 }
 
-std::string RouteToCsv(std::string_view, const std::vector<Position>& positions) {
+void WriteCsvRoute(ExportSink& out, std::string_view, const std::vector<Position>& positions) {
     const char separator = DecimalSeparator();
     std::vector<std::string> values;
     for (const PositionField& field : kPositionFields) {
@@ -231,21 +254,57 @@ std::string RouteToCsv(std::string_view, const std::vector<Position>& positions)
         }
         values.push_back(title);
     }
-    std::string out;
-    AppendCsvLine(out, values);
+    std::string line;
+    AppendCsvLine(line, values);
+    out.Write(line);
     for (const Position& p : positions) {
         values.clear();
         for (const PositionField& field : kPositionFields) {
             values.push_back(field.text(p, separator));
         }
-        AppendCsvLine(out, values);
+        line.clear();
+        AppendCsvLine(line, values);
+        out.Write(line);
     }
-    return out;
+}
+
+namespace {
+
+std::string RouteText(RouteWriter writer, std::string_view registration,
+                      const std::vector<Position>& positions) {
+    StringSink text;
+    writer(text, registration, positions);
+    return text.Take();
+}
+
+}  // namespace
+
+std::string RouteToGpx(std::string_view registration, const std::vector<Position>& positions) {
+    return RouteText(WriteGpxRoute, registration, positions);
+}
+
+std::string RouteToKml(std::string_view registration, const std::vector<Position>& positions) {
+    return RouteText(WriteKmlRoute, registration, positions);
+}
+
+std::string RouteToGeoJson(std::string_view registration, const std::vector<Position>& positions) {
+    return RouteText(WriteGeoJsonRoute, registration, positions);
+}
+
+std::string RouteToCsv(std::string_view registration, const std::vector<Position>& positions) {
+    return RouteText(WriteCsvRoute, registration, positions);
+}
+
+void WriteRoute(ExportSink& out, ExportFormat format, std::string_view registration,
+                const std::vector<Position>& positions) {
+    ExportFormatOf(format).route(out, registration, positions);
 }
 
 std::string FormatRoute(ExportFormat format, std::string_view registration,
                         const std::vector<Position>& positions) {
-    return ExportFormatOf(format).route(registration, positions);
+    StringSink text;
+    WriteRoute(text, format, registration, positions);
+    return text.Take();
 }
 
 }  // namespace serwer

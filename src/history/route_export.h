@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "history/export_format.h"
+#include "history/export_sink.h"
 #include "history/position.h"
 
 namespace serwer {
@@ -26,7 +27,20 @@ std::string RouteToGeoJson(std::string_view registration, const std::vector<Posi
 // numbers with the process's decimal separator.
 std::string RouteToCsv(std::string_view registration, const std::vector<Position>& positions);
 
+// The same texts written into `out` as they are made, for exports too large to hold whole.
+void WriteGpxRoute(ExportSink& out, std::string_view registration,
+                   const std::vector<Position>& positions);
+void WriteKmlRoute(ExportSink& out, std::string_view registration,
+                   const std::vector<Position>& positions);
+void WriteGeoJsonRoute(ExportSink& out, std::string_view registration,
+                       const std::vector<Position>& positions);
+void WriteCsvRoute(ExportSink& out, std::string_view registration,
+                   const std::vector<Position>& positions);
+using RouteWriter = void (*)(ExportSink&, std::string_view, const std::vector<Position>&);
+
 // The writer of the format's table row.
+void WriteRoute(ExportSink& out, ExportFormat format, std::string_view registration,
+                const std::vector<Position>& positions);
 std::string FormatRoute(ExportFormat format, std::string_view registration,
                         const std::vector<Position>& positions);
 

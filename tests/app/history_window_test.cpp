@@ -70,11 +70,17 @@ protected:
 
     HistoryWindow& OpenHistoryOf(const std::string& registration) {
         Open("", true, &clock_);
+        return ShowHistoryOf(registration);
+    }
+
+    // The newest history window of the vehicle, opened by the button in the open main window.
+    HistoryWindow& ShowHistoryOf(const std::string& registration) {
         EXPECT_TRUE(window_->Grid().SelectNazwa(registration));
         Click("ButtonHistoria");
-        for (HistoryWindow* history : window_->findChildren<HistoryWindow*>()) {
-            if (history->Registration() == registration) {
-                return *history;
+        const auto windows = window_->findChildren<HistoryWindow*>();
+        for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+            if ((*it)->Registration() == registration) {
+                return **it;
             }
         }
         throw std::runtime_error("no history window for " + registration);
@@ -323,7 +329,13 @@ TEST_F(HistoryWindowTest, AFailedOrCancelledExportLeavesTheFileAndSaysWhy) {
 }
 
 TEST_F(HistoryWindowTest, AMissingHistoryIsEmptyWithANoteADamagedOneAnError) {
-    HistoryWindow& missing = OpenHistoryOf(kHostile);
+    // The window's own server begins the history as it starts; taken away, as by an operator.
+    OpenHistoryOf(kHostile);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(DataPath() / kHistoryFileName); }));
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        fs::remove(DataPath() / (std::string(kHistoryFileName) + suffix));
+    }
+    HistoryWindow& missing = ShowHistoryOf(kHostile);
     EXPECT_TRUE(Times(missing).empty());
     EXPECT_EQ(Label(missing, "lbUwaga"), kNoHistoryFileText);
     EXPECT_EQ(Label(missing, "lbPrzejechano"),
@@ -333,7 +345,7 @@ TEST_F(HistoryWindowTest, AMissingHistoryIsEmptyWithANoteADamagedOneAnError) {
 
     const std::string garbage = "not a database at all, just bytes";
     WriteFileBytes(DataPath() / kHistoryFileName, garbage);
-    HistoryWindow& damaged = OpenHistoryOf(kHostile);
+    HistoryWindow& damaged = ShowHistoryOf(kHostile);
     EXPECT_TRUE(Times(damaged).empty());
     EXPECT_EQ(Label(damaged, "lbUwaga"), kHistoryUnreadableText);
     ASSERT_EQ(prompter_.errors.size(), 1u);
