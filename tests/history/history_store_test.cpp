@@ -214,6 +214,13 @@ TEST(HistoryStore, DamagedFileIsKeptAsideAndANewOneBegun) {
          },
          true},
         {"a damaged table page", DamageATablePage, false},
+        {"a table of another layout",
+         [](const ScratchDir& d) {
+             Database database(d.path() / kHistoryFileName,
+                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+             database.Exec("CREATE TABLE positions (registration TEXT, position_time INTEGER)");
+         },
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.legend);
