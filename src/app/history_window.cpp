@@ -13,6 +13,7 @@
 
 #include "app/route_view.h"
 #include "history/export_text.h"
+#include "history/history_command.h"
 #include "history/history_store.h"
 #include "history/route_export.h"
 #include "history/route_summary.h"
@@ -212,8 +213,7 @@ void HistoryWindow::ShowRange() {
         prompter_.ShowError(kRangeReversedText);
         return;
     }
-    // The edits show minutes: "Do" takes in the whole minute it shows.
-    Load(from, to + std::chrono::seconds(59));
+    Load(from, RangeEnd(to));
 }
 
 void HistoryWindow::ShowRange(DateTime from, DateTime to) {

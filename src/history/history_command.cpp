@@ -52,7 +52,7 @@ int RunHistoryCommand(const std::vector<std::string>& arguments, std::FILE* erro
     }
     try {
         const std::vector<Position> positions =
-            HistoryStore::OpenForReading(database).Query(registration, *from, *to);
+            HistoryStore::OpenForReading(database).Query(registration, *from, RangeEnd(*to));
         ExportRoute(output, *format, registration, positions);
     } catch (const std::exception& error) {
         std::fprintf(errors, "%s\n", error.what());

@@ -34,9 +34,13 @@ class HistoryCommand : public ::testing::Test {
 protected:
     HistoryCommand() {
         auto opened = HistoryStore::Open(dir_.path(), *MakeDateTime(2026, 12, 16, 12, 0));
-        const std::vector<Position> positions = {At("WX1", 8, 59, 52.1), At("WX1", 9, 0, 52.2),
-                                                 At("WX1", 9, 30, 52.3), At("WX1", 10, 0, 52.4),
-                                                 At("WX1", 10, 1, 52.5), At("KR1", 9, 15, 50.0)};
+        std::vector<Position> positions = {At("WX1", 8, 59, 52.1), At("WX1", 9, 0, 52.2),
+                                           At("WX1", 9, 30, 52.3), At("WX1", 10, 0, 52.4),
+                                           At("WX1", 10, 1, 52.5), At("KR1", 9, 15, 50.0),
+                                           At("WX1", 10, 0, 52.45)};
+        for (const auto part : {&Position::positionTime, &Position::unitTime}) {
+            positions.back().*part = *(positions.back().*part) + std::chrono::seconds(59);
+        }
         opened.store.Append(positions);
     }
 
@@ -61,7 +65,7 @@ TEST_F(HistoryCommand, WritesTheVehiclesPositionsInTheRangeBothEndsIncluded) {
         0)
         << errors_;
     const std::string geojson = ReadFileBytes(Output("trasa.geojson"));
-    for (const char* inside : {"52.2000000", "52.3000000", "52.4000000"}) {
+    for (const char* inside : {"52.2000000", "52.3000000", "52.4000000", "52.4500000"}) {
         EXPECT_NE(geojson.find(inside), std::string::npos) << inside;
     }
     for (const char* outside : {"52.1000000", "52.5000000", "50.0000000"}) {
