@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -18,10 +19,12 @@
 #include <sstream>
 #include <thread>
 
+#include "history/history_store.h"
 #include "platform/cp1250.h"
 #include "register/program_dir.h"
 #include "register/settings.h"
 #include "scratch_dir.h"
+#include "unit-sim/load_run.h"
 
 namespace serwer::test {
 namespace {
@@ -276,6 +279,79 @@ TEST(ServiceRunTest, TerminationSignalsStopTheServerAndWriteTheSettings) {
         EXPECT_NE(text.find("Odpytywac=0"), std::string::npos);
         EXPECT_NE(text.find("Pojazdy=WX1"), std::string::npos);
         EXPECT_NE(text.find("[Inne]\r\nKlucz=1"), std::string::npos);
+    }
+}
+
+// Positions in the history file, read as another program would; -1 while it cannot be read.
+long StoredPositions(const std::filesystem::path& file) {
+    try {
+        Database database(file, SQLITE_OPEN_READONLY);
+        Statement count(database, "SELECT count(*) FROM positions");
+        return count.Step() ? long(count.ColumnInt64(0)) : 0;
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+TEST(ServiceRunTest, KilledOutrightTheHistoryKeepsWhatItCommittedAndGoesOn) {
+    if (!std::filesystem::exists(BuiltProgram())) {
+        GTEST_SKIP() << "the program is not built: " << BuiltProgram();
+    }
+    int port = 0;
+    {
+        const BusyPort probe;
+        port = probe.Port();  // free again once the probe is gone
+    }
+    // The simulated units' clock says 2011: the history keeps every day.
+    Installation installed(
+        "[Ustawienia]\r\nKatalog=dane\r\nHistoriaDni=0\r\nPort=" + std::to_string(port) + "\r\n");
+    const auto& dir = installed.dir.path();
+    const auto history = dir / "dane" / kHistoryFileName;
+    const auto started = [&] {
+        return WaitForText(dir / "log.txt", "Usuwamy stare pliki svi", std::chrono::seconds(60));
+    };
+    unit_sim::LoadOptions load;
+    load.unit.port = std::uint16_t(port);
+    load.unit.sessionTimeout = std::chrono::milliseconds(500);  // not waiting for the close
+    load.concurrent = 40;
+    load.registrationPrefix = "K";
+
+    pid_t pid = RunProgram(dir);
+    ASSERT_TRUE(started());
+    load.units = 40;
+    unit_sim::RunLoad(load);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (StoredPositions(history) < 40 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(StoredPositions(history), 40);
+
+    // Killed while units keep reporting and batches are being written.
+    load.units = 400;
+    std::thread more([&] { unit_sim::RunLoad(load); });
+    while (StoredPositions(history) < 60 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ::kill(pid, SIGKILL);
+    WaitForExit(pid, std::chrono::seconds(10));
+    more.join();
+    const long afterKill = StoredPositions(history);
+    EXPECT_GE(afterKill, 60);
+
+    // The next start finds a sound file, keeps it and adds to it.
+    std::filesystem::remove(dir / "log.txt");
+    pid = RunProgram(dir);
+    ASSERT_TRUE(started());
+    load.units = 1;
+    load.registrationPrefix = "PO";
+    unit_sim::RunLoad(load);
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(WaitForExit(pid, std::chrono::seconds(60)), 0);
+    EXPECT_EQ(StoredPositions(history), afterKill + 1);
+    EXPECT_EQ(ReadFileBytes(dir / "err2.txt").find("Uszkodzona baza historii"), std::string::npos);
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "dane")) {
+        EXPECT_EQ(entry.path().filename().string().find("uszkodzony"), std::string::npos)
+            << entry.path();
     }
 }
 
