@@ -25,6 +25,17 @@ inline constexpr int kGodzinaItemCount = 24;
 inline constexpr int kNoGodzinaItem = -1;
 inline constexpr int kDefaultIdleSeconds = 300;
 
+// The web view's keys, read once and never written back.
+struct WebViewSettings {
+    int port = 8045;                    // "WWW": 0 turns the web view off
+    std::string address = "127.0.0.1";  // "WWWAdres"
+    std::string passwordHash;           // "WWWHaslo", made by `serwer haslo`; empty: no login
+    std::string certificateFile;        // "WWWCert" and "WWWKlucz": HTTPS when both are set
+    std::string keyFile;
+    // "WWWMapa": the map tiles' URL template; empty: a map without tiles.
+    std::string tileUrl = "https://tile.openstreetmap.org/{z}/{x}/{y}.png";
+};
+
 struct Settings {
     AdmissionList admissionList;  // "Pojazdy", upper-cased, split as a comma list
     bool kasowac = false;         // "Kasowac": the cbKasuj tick, used only in service mode
@@ -37,6 +48,7 @@ struct Settings {
     // unit that connects and sends nothing cannot hold its thread for ever. Values below 1 give
     // the default.
     int idleSeconds = kDefaultIdleSeconds;
+    WebViewSettings www;
 };
 
 // What the window writes back at close, in file order.
