@@ -136,7 +136,7 @@
       if (!marker) {
         marker = L.circleMarker([lat, lon], { radius: 8, weight: 2, fillOpacity: 0.9,
                                               className: 'pojazd' });
-        marker.bindTooltip(label(name), { permanent: true, direction: 'right',
+        marker.bindTooltip(label(name), { permanent: true, direction: 'right', offset: [8, 0],
                                           className: 'etykieta' });
         marker.on('click', () => select(name));
         marker.addTo(map);
