@@ -126,10 +126,23 @@ void AppendQuoted(std::string& out, std::string_view cp1250) {
 }  // namespace
 
 std::string FleetPropertyMembers(const VehicleRow& row) {
+    // Appended piece by piece: the web view formats thousands of rows for every browser.
     std::string members;
+    members.reserve(512);
     for (const VehicleField field : kAllVehicleFields) {
-        members += (members.empty() ? "" : ",") + JsonString(FieldProperty(field)) + ':' +
-                   JsonFieldValue(row, field);
+        if (!members.empty()) {
+            members += ',';
+        }
+        members += '"';
+        members += FieldProperty(field);  // plain lower-case names of our own
+        members += "\":";
+        if (const std::string* text = TextField(row, field)) {
+            members += '"';
+            members += EscapeJson(*text);
+            members += '"';
+        } else {
+            members += JsonFieldValue(row, field);
+        }
     }
     return members;
 }

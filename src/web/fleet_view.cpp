@@ -1,20 +1,28 @@
 #include "web/fleet_view.h"
 
 #include "history/fleet_export.h"
-#include "history/markup_escaping.h"
 #include "register/vehicle_fields.h"
 #include "schedule/summary_report.h"
 
 namespace serwer {
 
-VehicleState StateOf(const VehicleRow& row, DateTime now) {
-    if (!HasRecentPosition(row, now)) {
+namespace {
+
+// `recentLimit`: RecentPositionLimit of now, worked out once for a whole table.
+VehicleState StateSince(const VehicleRow& row, const std::string& recentLimit) {
+    if (row.opis.empty() || row.opis < recentLimit) {
         return VehicleState::Silent;
     }
     if (row.gps != "OK") {
         return VehicleState::NoFix;
     }
     return Grupa(row) == kGrupaStanding ? VehicleState::Stopped : VehicleState::Moving;
+}
+
+}  // namespace
+
+VehicleState StateOf(const VehicleRow& row, DateTime now) {
+    return StateSince(row, RecentPositionLimit(now));
 }
 
 std::string_view StateName(VehicleState state) {
@@ -42,15 +50,34 @@ std::vector<VehicleRow> CopyRows(TableLock& lock) {
 }
 
 std::string FleetViewJson(const std::vector<VehicleRow>& rows, DateTime now) {
+    const std::string recentLimit = RecentPositionLimit(now);
     std::string out = "{\"type\":\"FeatureCollection\",\"features\":[";
     out.reserve(rows.size() * 700);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         out += i == 0 ? "\n" : ",\n";
-        out += "{\"type\":\"Feature\",\"geometry\":" + FleetGeometry(rows[i]) +
-               ",\"properties\":{" + FleetPropertyMembers(rows[i]) +
-               ",\"stan\":" + JsonString(StateName(StateOf(rows[i], now))) + "}}";
+        out += "{\"type\":\"Feature\",\"geometry\":";
+        out += FleetGeometry(rows[i]);
+        out += ",\"properties\":{";
+        out += FleetPropertyMembers(rows[i]);
+        out += ",\"stan\":\"";
+        out += StateName(StateSince(rows[i], recentLimit));
+        out += "\"}}";
     }
     return out + "\n]}\n";
+}
+
+FleetViewCache::FleetViewCache(TableLock& lock, const Clock& clock,
+                               std::chrono::milliseconds maxAge)
+    : lock_(lock), clock_(clock), maxAge_(maxAge) {}
+
+std::shared_ptr<const std::string> FleetViewCache::Json() {
+    const std::lock_guard guard(mutex_);
+    const auto now = std::chrono::steady_clock::now();
+    if (!json_ || now - madeAt_ >= maxAge_) {
+        json_ = std::make_shared<const std::string>(FleetViewJson(CopyRows(lock_), clock_.Now()));
+        madeAt_ = now;
+    }
+    return json_;
 }
 
 }  // namespace serwer

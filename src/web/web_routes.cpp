@@ -40,8 +40,14 @@ void Leaflet(WebContext& context, const httplib::Request&, httplib::Response& re
 }
 
 void Vehicles(WebContext& context, const httplib::Request&, httplib::Response& response) {
-    const std::vector<VehicleRow> rows = CopyRows(context.lock);
-    response.set_content(FleetViewJson(rows, context.config.clock->Now()), kGeoJson);
+    // Sent straight from the shared answer, without a copy of its megabytes per browser.
+    std::shared_ptr<const std::string> json = context.fleet.Json();
+    const std::size_t size = json->size();
+    response.set_content_provider(
+        size, kGeoJson,
+        [json = std::move(json)](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            return sink.write(json->data() + offset, length);
+        });
 }
 
 // The route as `format` makes it, or 400 with the reason.

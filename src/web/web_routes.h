@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "register/table_lock.h"
+#include "web/fleet_view.h"
 #include "web/login_sessions.h"
 #include "web/web_view_config.h"
 
@@ -15,12 +16,16 @@ namespace serwer {
 // What the handlers share; lives as long as the server.
 struct WebContext {
     WebContext(WebViewConfig viewConfig, TableLock& tableLock)
-        : config(std::move(viewConfig)), lock(tableLock), sessions(config.limits.sessionLifetime) {}
+        : config(std::move(viewConfig)),
+          lock(tableLock),
+          sessions(config.limits.sessionLifetime),
+          fleet(tableLock, *config.clock, config.limits.fleetMaxAge) {}
 
     WebViewConfig config;
     TableLock& lock;
     SessionStore sessions;
     LoginThrottle throttle;
+    FleetViewCache fleet;
     bool https = false;
 
     bool NeedsLogin() const { return !config.settings.passwordHash.empty(); }

@@ -23,6 +23,8 @@ struct WebLimits {
     // A request body (only the login form has one).
     std::size_t bodyBytes = 4096;
     std::chrono::seconds sessionLifetime{std::chrono::hours(12)};
+    // /api/pojazdy shared by the browsers that ask within this time (FleetViewCache).
+    std::chrono::milliseconds fleetMaxAge{1000};
 };
 
 struct WebViewConfig {

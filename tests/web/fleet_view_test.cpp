@@ -43,3 +43,23 @@ TEST(FleetView, EmptyTableIsAnEmptyCollection) {
 
 }  // namespace
 }  // namespace serwer::test
+
+namespace serwer::test {
+namespace {
+
+TEST(FleetView, BrowsersShareOneAnswerUntilItIsTooOld) {
+    TableLock lock;
+    lock.Take()->Append(MovingVehicle("WX 1"));
+    const ManualClock clock(kNow);
+    FleetViewCache shared(lock, clock, std::chrono::hours(1));
+    const auto first = shared.Json();
+    lock.Take()->Append(MovingVehicle("WX 2"));
+    EXPECT_EQ(shared.Json(), first);
+    EXPECT_FALSE(Contains(*first, "WX 2"));
+
+    FleetViewCache fresh(lock, clock, std::chrono::milliseconds(0));
+    EXPECT_TRUE(Contains(*fresh.Json(), "\"nazwa\":\"WX 2\""));
+}
+
+}  // namespace
+}  // namespace serwer::test
