@@ -26,6 +26,7 @@ run() {
   run "$dir/bench_parse_download"
   run "$dir/bench_reading"
   run "$dir/bench_reading_hour"
+  run "$dir/bench_web"
   if [ ${#failed[@]} -gt 0 ]; then
     echo
     echo "FAILED: ${failed[*]}"
