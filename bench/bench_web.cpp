@@ -5,8 +5,9 @@
 //    request as a client sees it (connect, request, 4.8 MB answer, close), each request doing
 //    the whole work (no answer shared between browsers).
 // 2. Status throughput of the real server (bench_server --web, its table preloaded with 10,000
-//    vehicles, closing pause 0, 100 units at a time reporting for 1,000 of them) with nobody
-//    looking and with 50 browsers polling /api/pojazdy every 10 s, runs alternating.
+//    vehicles, closing pause 0, 100 units at a time reporting for 1,000 of them, 10 passes a run)
+//    with nobody looking and with 50 browsers polling /api/pojazdy every 10 s, runs alternating
+//    after one warm-up run.
 //
 //   bench_web [--vehicles N] [--requests N] [--browsers N] [--poll-s N] [--passes N]
 //             [--rounds N] [--dir-base DIR]
@@ -50,7 +51,7 @@ struct Settings {
     int requests = 50;
     int browsers = 50;
     int pollSeconds = 10;
-    int passes = 4;
+    int passes = 10;
     int rounds = 3;
     std::string dirBase = fs::temp_directory_path().string();
 };
@@ -158,8 +159,10 @@ private:
         std::unique_lock lock(mutex_);
         while (!wake_.wait_until(lock, next, [this] { return stop_; })) {
             lock.unlock();
+            // The answer is read and dropped: a real browser's work happens on its own desk.
             httplib::Client client("127.0.0.1", port);
-            const auto answer = client.Get("/api/pojazdy");
+            const auto answer =
+                client.Get("/api/pojazdy", [](const char*, std::size_t) { return true; });
             (answer && answer->status == 200 ? requests_ : failures_).fetch_add(1);
             next += period;
             lock.lock();
@@ -223,6 +226,7 @@ void MeasureThroughput(const Settings& settings) {
     int polls = 0;
     int pollFailures = 0;
     int unitFailures = 0;
+    RunLoad(server, settings, false);  // warm-up: the first run of a fresh server is slower
     for (int round = 0; round < settings.rounds; ++round) {
         for (const bool browsers : {false, true}) {
             const LoadRun run = RunLoad(server, settings, browsers);
