@@ -27,6 +27,7 @@ run() {
   run "$dir/bench_reading"
   run "$dir/bench_reading_hour"
   run "$dir/bench_history_export"
+  run "$dir/bench_web"
   if [ ${#failed[@]} -gt 0 ]; then
     echo
     echo "FAILED: ${failed[*]}"

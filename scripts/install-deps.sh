@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang clang-format libclang-rt-dev
   fonts-liberation poppler-utils gpsbabel gdal-bin
+  libcpp-httplib-dev libssl-dev libjs-leaflet openssl chromium
 )
 
 missing=()

@@ -4,6 +4,7 @@
 //   progress  the same and the rows of the current-state file as it stands on disk
 //   rows    the same and the working table's row count (waits for the table lock)
 //   quit    stops the server, answers with the last figures (rows included) and ends
+// With --web the web view runs beside the core on a loopback port of its own (web_port=).
 // End of input counts as quit. Every answer is one line "OK key=value ...".
 //
 // The data directory is a fresh directory under --dir-base (the system's temporary directory by
@@ -34,6 +35,7 @@
 #include "measure/vehicle_rows.h"
 #include "register/current_state_file.h"
 #include "server/trivial_server.h"
+#include "web/web_server.h"
 
 namespace serwer::bench {
 
@@ -57,6 +59,7 @@ struct Options {
     bool preloadReadToday = false;
     long sampleMs = 10;
     bool history = true;
+    bool web = false;
 };
 
 [[noreturn]] void Usage(const std::string& problem) {
@@ -64,7 +67,7 @@ struct Options {
               << "\nusage: bench_server [--trivial] [--dir-base DIR] [--keep] "
                  "[--close-pause-ms N] [--idle-limit-ms N] [--fast-download] [--receive] "
                  "[--no-erase] [--preload N] [--preload-prefix P] [--preload-read-today] "
-                 "[--sample-ms N] [--no-history]\n";
+                 "[--sample-ms N] [--no-history] [--web]\n";
     std::exit(2);
 }
 
@@ -102,6 +105,8 @@ Options ParseOptions(int argc, char** argv) {
             options.preloadReadToday = true;
         } else if (word == "--no-history") {
             options.history = false;
+        } else if (word == "--web") {
+            options.web = true;
         } else if (word == "--sample-ms") {
             options.sampleMs = std::stol(value());
         } else {
@@ -222,6 +227,7 @@ int Run(const Options& options) {
     NullServerObserver observer;
     std::unique_ptr<ServerCore> core;
     std::unique_ptr<TrivialServer> trivial;
+    std::unique_ptr<WebServer> web;
     std::uint16_t port = 0;
     if (options.trivial) {
         trivial = std::make_unique<TrivialServer>();
@@ -239,6 +245,13 @@ int Run(const Options& options) {
         }
         core->StartServer(0);
         port = core->Port();
+        if (options.web) {
+            WebViewConfig config;
+            config.settings.port = 0;
+            config.dataDir = dir.string();
+            web = std::make_unique<WebServer>(std::move(config), core->Lock());
+            web->Start();
+        }
     }
     PeakSampler sampler(options.sampleMs, core.get());
 
@@ -251,6 +264,7 @@ int Run(const Options& options) {
             << " threads=" << status.threads << " peak_threads=" << sampler.PeakThreads()
             << " nofile=" << SoftOpenFileLimit();
         if (core) {
+            out << " web_port=" << (web ? web->Port() : 0);
             out << " open=" << core->OpenConnectionCount() << " peak_open=" << sampler.PeakOpen()
                 << " packets=" << core->PacketCount() << " file_bytes=" << FileBytes(stateFile);
             if (withRows) {
@@ -280,6 +294,7 @@ int Run(const Options& options) {
     }
     // How long the history needed, after the last record, to hold every position.
     double historyLagMs = 0;
+    web.reset();
     if (core) {
         core->StopServer();
         if (core->History() != nullptr) {

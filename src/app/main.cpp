@@ -18,6 +18,7 @@
 #include "platform/number_format.h"
 #include "register/command_line.h"
 #include "register/program_dir.h"
+#include "web/password_command.h"
 
 int main(int argc, char** argv) {
     using namespace serwer;
@@ -39,6 +40,9 @@ int main(int argc, char** argv) {
     }
     if (firstWord == kFleetCommandWord) {
         return RunFleetCommand(std::vector<std::string>(argv + 2, argv + argc), stderr);
+    }
+    if (firstWord == kPasswordCommandWord) {
+        return RunPasswordCommand(stdin, stdout, stderr);
     }
     if (firstWord == kReportWord) {
         return RunReportCommand(argc, argv);

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QUrl>
 #include <array>
 #include <filesystem>
 #include <system_error>
@@ -64,6 +66,7 @@ TfrmMain::TfrmMain(MainWindowSetup setup, QWidget* parent)
     connect(button1_, &QPushButton::clicked, this, &TfrmMain::StartServer);
     connect(button2_, &QPushButton::clicked, this, &TfrmMain::StopServer);
     connect(button4_, &QPushButton::clicked, this, &TfrmMain::EndOfWork);
+    connect(buttonMapa_, &QPushButton::clicked, this, &TfrmMain::OpenMap);
     connect(btOdczytajTeraz_, &QPushButton::clicked, this, &TfrmMain::ShowOdpytajWszystkie);
     connect(button3_, &QPushButton::clicked, this, &TfrmMain::ShowOdpytajJeden);
     connect(buttonHistoria_, &QPushButton::clicked, this, &TfrmMain::ShowHistoria);
@@ -87,6 +90,8 @@ TfrmMain::TfrmMain(MainWindowSetup setup, QWidget* parent)
 }
 
 TfrmMain::~TfrmMain() {
+    // The web view reads the core's table: it ends first.
+    web_.reset();
     // Connection threads end before the windows that show their reports, and a confirmation
     // window's wait for the lock ends once no download holds it.
     if (core_) {
@@ -138,6 +143,7 @@ void TfrmMain::FormCreate() {
     core_ = std::make_unique<ServerCore>(std::move(config), *this);
     housekeeping_ = std::make_unique<SviHousekeeping>(dataDir_);
     WriteLiveOptions();
+    StartWebView();
 
     // A damaged file is kept aside and logged by the load itself; no file or a busy lock leave
     // the grid empty until the first timer tick.
@@ -282,6 +288,38 @@ void TfrmMain::ReportFailure(const std::string& text) {
 void TfrmMain::StartListening() {
     const int port = IntegerFromText(edPort_->text().toStdString());
     core_->StartServer(port);
+}
+
+void TfrmMain::StartWebView() {
+    buttonMapa_->setEnabled(false);
+    if (settings_.www.port == 0) {
+        return;
+    }
+    WebViewConfig config;
+    config.settings = settings_.www;
+    config.dataDir = dataDir_;
+    config.clock = &clock_;
+    try {
+        web_ = std::make_unique<WebServer>(std::move(config), core_->Lock());
+        web_->Start();
+        AppendLog(Utf8ToCp1250("Widok WWW: " + web_->Url()), log_file::kMain);
+        buttonMapa_->setEnabled(true);
+    } catch (const std::exception& error) {
+        // The units' server goes on without the view.
+        web_.reset();
+        try {
+            AppendLog(Utf8ToCp1250(std::string("Widok WWW nie działa: ") + error.what()),
+                      log_file::kErrors);
+        } catch (const std::exception&) {
+            // The log may be what fails; the window still works.
+        }
+    }
+}
+
+void TfrmMain::OpenMap() {
+    if (web_) {
+        QDesktopServices::openUrl(QUrl(QString::fromStdString(web_->Url())));
+    }
 }
 
 void TfrmMain::StopServer() {

@@ -17,6 +17,7 @@
 #include "register/data_dir_lock.h"
 #include "register/display_table.h"
 #include "schedule/housekeeping.h"
+#include "web/web_server.h"
 
 class QCheckBox;
 class QLabel;
@@ -101,6 +102,8 @@ public:
     TfrmOdpytajWszystkie& FrmOdpytajWszystkie() { return *frmOdpytajWszystkie_; }
     TfrmOdpytajJeden& FrmOdpytajJeden() { return *frmOdpytajJeden_; }
     const std::string& DataDir() const { return dataDir_; }
+    // The web view; nullptr when WWW is 0 or it could not start (said in "err.txt").
+    WebServer* WebView() { return web_.get(); }
     bool AutoStart() const { return startup_.autoStart; }
 
     // ServerObserver: called on connection threads, carried out on the window's thread.
@@ -139,6 +142,10 @@ private:
     // in "err.txt" where that can be written.
     void ReportFailure(const std::string& text);
     void StartListening();
+    // Starts the web view beside the core, for window and service use alike.
+    void StartWebView();
+    // ButtonMapa: the web view's page in the system's browser.
+    void OpenMap();
     void ShowListening(bool listening);
     void UpdatePlannedReadingLabel();
     void WriteLiveOptions();
@@ -161,6 +168,7 @@ private:
     std::unique_ptr<ServerCore> core_;
     DisplayTable display_;
     std::unique_ptr<SviHousekeeping> housekeeping_;
+    std::unique_ptr<WebServer> web_;
 
     // Settings group.
     QLineEdit* edPort_ = nullptr;
@@ -183,6 +191,7 @@ private:
     QLabel* lbAktywny_ = nullptr;
     QLabel* lbWersja_ = nullptr;
     QLabel* lbSerwisowa_ = nullptr;
+    QPushButton* buttonMapa_ = nullptr;
     QPushButton* button5_ = nullptr;
     QPushButton* button4_ = nullptr;
 

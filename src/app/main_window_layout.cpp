@@ -151,6 +151,8 @@ QWidget* TfrmMain::BuildBottomPanel() {
     lbAktywny_->setVisible(false);
     lbWersja_ = Named(ValueLabel(QStringLiteral("?"), bottom), "lbWersja");
     lbSerwisowa_ = Named(BoldLabel(QString(), "red", 6, bottom), "lbSerwisowa");
+    buttonMapa_ = Named(new QPushButton(QStringLiteral("Mapa"), bottom), "ButtonMapa");
+    buttonMapa_->setToolTip(QStringLiteral("Flota na mapie w przeglądarce (widok WWW)"));
     button5_ = Named(new QPushButton(QStringLiteral("Raport zbiorczy"), bottom), "Button5");
     button4_ = Named(new QPushButton(QStringLiteral("Zakończ pracę"), bottom), "Button4");
 
@@ -173,6 +175,7 @@ QWidget* TfrmMain::BuildBottomPanel() {
     bottomLayout->addSpacing(20);
     bottomLayout->addWidget(lbSerwisowa_);
     bottomLayout->addStretch();
+    bottomLayout->addWidget(buttonMapa_);
     bottomLayout->addWidget(button5_);
     bottomLayout->addWidget(button4_);
     return bottom;

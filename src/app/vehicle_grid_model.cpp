@@ -20,10 +20,7 @@ bool IsNumberColumn(VehicleField field) {
 }  // namespace
 
 QString GridColumnTitle(VehicleField field) {
-    if (field == VehicleField::PROBA_ODCZYTU) {
-        return QStringLiteral("Proba odczytu");
-    }
-    const std::string_view label = FieldLabel(field, VehicleTable::Display);
+    const std::string_view label = GridColumnTitleText(field);
     return QString::fromUtf8(label.data(), qsizetype(label.size()));
 }
 

@@ -8,32 +8,11 @@
 #include <vector>
 
 #include "register/display_table.h"
+#include "register/grid_columns.h"
 
 namespace serwer {
 
-// The grid's columns in order; PUNKTY and VGRANICZNA are not shown.
-inline constexpr std::array<VehicleField, 18> kGridColumns = {
-    VehicleField::NAZWA,
-    VehicleField::OPIS,
-    VehicleField::DLUGOSC,
-    VehicleField::SZEROKOSC,
-    VehicleField::GRUPA,
-    VehicleField::GPS,
-    VehicleField::LICENCJA,
-    VehicleField::KIEROWCA,
-    VehicleField::PREDKOSC,
-    VehicleField::SILNIK,
-    VehicleField::PALIWO,
-    VehicleField::ODCZYT,
-    VehicleField::LICZNIK_ODCZYTOW,
-    VehicleField::PROBA_ODCZYTU,
-    VehicleField::URZ1,
-    VehicleField::URZ2,
-    VehicleField::URZ3,
-    VehicleField::PRZEBIEG,
-};
-
-// The column title: the display table's label, except PROBA_ODCZYTU.
+// The column title: GridColumnTitleText as a QString.
 QString GridColumnTitle(VehicleField field);
 
 class VehicleGridModel : public QAbstractTableModel {

@@ -54,19 +54,11 @@ std::vector<FleetPoint> MappableRows(const std::vector<VehicleRow>& rows) {
     return points;
 }
 
-std::string LowerName(VehicleField field) {
-    std::string name(FieldName(field));
-    for (char& c : name) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return name;
-}
-
 // The field's lines "nazwa: value" as the grid shows them, for GPX and KML descriptions.
 std::string Description(const VehicleRow& row) {
     std::string text;
     for (const VehicleField field : kAllVehicleFields) {
-        text += LowerName(field) + ": " + FieldDisplayText(row, field) + '\n';
+        text += std::string(FieldProperty(field)) + ": " + FieldDisplayText(row, field) + '\n';
     }
     return text;
 }
@@ -109,15 +101,15 @@ std::string JsonFieldValue(const VehicleRow& row, VehicleField field) {
     }
 }
 
+std::string GeoJsonPointGeometry(double latitude, double longitude) {
+    return "{\"type\":\"Point\",\"coordinates\":[" + FormatDegrees(longitude) + ',' +
+           FormatDegrees(latitude) + "]}";
+}
+
 std::string GeoJsonPoint(const FleetPoint& point) {
-    std::string properties;
-    for (const VehicleField field : kAllVehicleFields) {
-        properties += (properties.empty() ? "" : ",") + JsonString(LowerName(field)) + ':' +
-                      JsonFieldValue(*point.row, field);
-    }
-    return "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[" +
-           FormatDegrees(point.longitude) + ',' + FormatDegrees(point.latitude) +
-           "]},\"properties\":{" + properties + "}}";
+    return "{\"type\":\"Feature\",\"geometry\":" +
+           GeoJsonPointGeometry(point.latitude, point.longitude) + ",\"properties\":{" +
+           FleetPropertyMembers(*point.row) + "}}";
 }
 
 void AppendQuoted(std::string& out, std::string_view cp1250) {
@@ -132,6 +124,35 @@ void AppendQuoted(std::string& out, std::string_view cp1250) {
 }
 
 }  // namespace
+
+std::string FleetPropertyMembers(const VehicleRow& row) {
+    // Appended piece by piece: the web view formats thousands of rows for every browser.
+    std::string members;
+    members.reserve(512);
+    for (const VehicleField field : kAllVehicleFields) {
+        if (!members.empty()) {
+            members += ',';
+        }
+        members += '"';
+        members += FieldProperty(field);  // plain lower-case names of our own
+        members += "\":";
+        if (const std::string* text = TextField(row, field)) {
+            members += '"';
+            members += EscapeJson(*text);
+            members += '"';
+        } else {
+            members += JsonFieldValue(row, field);
+        }
+    }
+    return members;
+}
+
+std::string FleetGeometry(const VehicleRow& row) {
+    const auto latitude = ReadLatitudeText(row.szerokosc);
+    const auto longitude = ReadLongitudeText(row.dlugosc);
+    return IsMappable(latitude, longitude) ? GeoJsonPointGeometry(*latitude, *longitude)
+                                           : std::string("null");
+}
 
 std::optional<double> ReadLatitudeText(std::string_view text) {
     return ReadDegrees(text, 'N', 'S', 90.0);

@@ -18,10 +18,17 @@ namespace serwer {
 std::optional<double> ReadLatitudeText(std::string_view text);
 std::optional<double> ReadLongitudeText(std::string_view text);
 
+// The row's fields as the members of a JSON object, without its braces: each field's property
+// name ("nazwa", "czas", "licznik", ...) with texts as strings, counters as numbers, date-times
+// as "YYYY-MM-DD HH:MM:SS", device bits as booleans and null for an empty value.
+std::string FleetPropertyMembers(const VehicleRow& row);
+// The row's position as a GeoJSON geometry: a Point, or null when its coordinates cannot be read.
+std::string FleetGeometry(const VehicleRow& row);
+
 // UTF-8.
 std::string FleetToGpx(const std::vector<VehicleRow>& rows);
 std::string FleetToKml(const std::vector<VehicleRow>& rows);
-// Properties are the lower-case field names ("nazwa", "szerokosc", ...).
+// Properties are FleetPropertyMembers.
 std::string FleetToGeoJson(const std::vector<VehicleRow>& rows);
 // Code page 1250: the header of the working table's labels, then every row, each value quoted
 // (empty ones too), CR LF line ends; ReadCurrentState reads it back.

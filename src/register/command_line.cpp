@@ -37,6 +37,9 @@ std::string UsageText(std::string_view program, const std::string& settingsPath)
            "<plik>\n"
            "       " +
            name +
+           " haslo\n"
+           "       " +
+           name +
            " --help | -h | --version\n"
            "\n"
            "  (bez słowa)  okno operatora; każdy odczyt kończy się kasowaniem pamięci jednostki\n"
@@ -47,6 +50,8 @@ std::string UsageText(std::string_view program, const std::string& settingsPath)
            "  raport       raport zbiorczy z pliku Aktualne.txt zapisany jako PDF, bez okna\n"
            "  pozycje      flota teraz, jeden punkt na pojazd, w formacie według rozszerzenia\n"
            "  historia     trasa pojazdu z historii pozycji w podanym czasie (oba końce włącznie)\n"
+           "  haslo        wiersz WWWHaslo= do serwer.ini z hasła do widoku WWW (hasło czytane\n"
+           "               ze standardowego wejścia, na terminalu bez echa)\n"
            "\n"
            "Ustawienia: " +
            settingsPath +

@@ -107,6 +107,12 @@ Settings ReadSettings(const IniFile& file) {
     if (settings.historyDays < 0) {
         settings.historyDays = defaults.historyDays;
     }
+    settings.www.port = file.ReadInteger(kSettingsSection, "WWW", defaults.www.port);
+    settings.www.address = file.ReadString(kSettingsSection, "WWWAdres", defaults.www.address);
+    settings.www.passwordHash = file.ReadString(kSettingsSection, "WWWHaslo", "");
+    settings.www.certificateFile = file.ReadString(kSettingsSection, "WWWCert", "");
+    settings.www.keyFile = file.ReadString(kSettingsSection, "WWWKlucz", "");
+    settings.www.tileUrl = file.ReadString(kSettingsSection, "WWWMapa", defaults.www.tileUrl);
     return settings;
 }
 

@@ -26,6 +26,17 @@ inline constexpr int kNoGodzinaItem = -1;
 inline constexpr int kDefaultIdleSeconds = 300;
 inline constexpr int kDefaultHistoryDays = 400;
 
+// The web view's keys, read once and never written back.
+struct WebViewSettings {
+    int port = 8045;                    // "WWW": 0 turns the web view off
+    std::string address = "127.0.0.1";  // "WWWAdres"
+    std::string passwordHash;           // "WWWHaslo", made by `serwer haslo`; empty: no login
+    std::string certificateFile;        // "WWWCert" and "WWWKlucz": HTTPS when both are set
+    std::string keyFile;
+    // "WWWMapa": the map tiles' URL template; empty: a map without tiles.
+    std::string tileUrl = "https://tile.openstreetmap.org/{z}/{x}/{y}.png";
+};
+
 struct Settings {
     AdmissionList admissionList;  // "Pojazdy", upper-cased, split as a comma list
     bool kasowac = false;         // "Kasowac": the cbKasuj tick, used only in service mode
@@ -40,6 +51,7 @@ struct Settings {
     int idleSeconds = kDefaultIdleSeconds;
     // "HistoriaDni": days of positions the history keeps; 0 keeps all, below 0 gives the default.
     int historyDays = kDefaultHistoryDays;
+    WebViewSettings www;
 };
 
 // What the window writes back at close, in file order.

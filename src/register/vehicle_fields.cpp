@@ -82,30 +82,32 @@ using F = VehicleField;
 
 // One row per field, in field order.
 constexpr std::array<VehicleFieldInfo, kVehicleFieldCount> kFields = {{
-    {F::NAZWA, "NAZWA", "Nazwa", "Nazwa", Text<&R::nazwa>()},
-    {F::GRUPA, "GRUPA", "Grupa Kategoria Infomation", "Grupa Kategoria Infomation", kGrupaOps},
-    {F::OPIS, "OPIS", "Data-godzina", "Data-godzina", Text<&R::opis>()},
-    {F::KIEROWCA, "KIEROWCA", "Kierowca", "Kierowca", Text<&R::kierowca>()},
-    {F::PREDKOSC, "PREDKOSC", "Prędkość", "Prędkość", NumberText<&R::predkosc>()},
-    {F::GPS, "GPS", "GPS", "GPS", Text<&R::gps>()},
-    {F::SILNIK, "SILNIK", "Silnik", "Silnik", Text<&R::silnik>()},
-    {F::PUNKTY, "PUNKTY", "Punkty", "Punkty", Text<&R::punkty>()},
-    {F::VGRANICZNA, "VGRANICZNA", "Vgraniczna", "Vgraniczna", Text<&R::vgraniczna>()},
-    {F::LICENCJA, "LICENCJA", "Licencja", "Licencja", Text<&R::licencja>()},
-    {F::PALIWO, "PALIWO", "Paliwo", "Paliwo", NumberText<&R::paliwo>()},
-    {F::LICZNIK_ODCZYTOW, "LICZNIK_ODCZYTOW", "Licznik", "Licznik",
+    {F::NAZWA, "NAZWA", "nazwa", "Nazwa", "Nazwa", Text<&R::nazwa>()},
+    {F::GRUPA, "GRUPA", "grupa", "Grupa Kategoria Infomation", "Grupa Kategoria Infomation",
+     kGrupaOps},
+    {F::OPIS, "OPIS", "czas", "Data-godzina", "Data-godzina", Text<&R::opis>()},
+    {F::KIEROWCA, "KIEROWCA", "kierowca", "Kierowca", "Kierowca", Text<&R::kierowca>()},
+    {F::PREDKOSC, "PREDKOSC", "predkosc", "Prędkość", "Prędkość", NumberText<&R::predkosc>()},
+    {F::GPS, "GPS", "gps", "GPS", "GPS", Text<&R::gps>()},
+    {F::SILNIK, "SILNIK", "silnik", "Silnik", "Silnik", Text<&R::silnik>()},
+    {F::PUNKTY, "PUNKTY", "punkty", "Punkty", "Punkty", Text<&R::punkty>()},
+    {F::VGRANICZNA, "VGRANICZNA", "vgraniczna", "Vgraniczna", "Vgraniczna", Text<&R::vgraniczna>()},
+    {F::LICENCJA, "LICENCJA", "licencja", "Licencja", "Licencja", Text<&R::licencja>()},
+    {F::PALIWO, "PALIWO", "paliwo", "Paliwo", "Paliwo", NumberText<&R::paliwo>()},
+    {F::LICZNIK_ODCZYTOW, "LICZNIK_ODCZYTOW", "licznik", "Licznik", "Licznik",
      Value<&R::licznikOdczytow, &IntegerDisplayText>()},
-    {F::SZEROKOSC, "SZEROKOSC", "Szerokość geograficzna Latitude",
+    {F::SZEROKOSC, "SZEROKOSC", "szerokosc", "Szerokość geograficzna Latitude",
      "Szerokość geograficzna Latitude", NumberText<&R::szerokosc>()},
-    {F::DLUGOSC, "DLUGOSC", "Długość geograficzna Longitude", "Długość geograficzna Longitude",
-     NumberText<&R::dlugosc>()},
-    {F::ODCZYT, "ODCZYT", "Odczyt", "Odczyt", Value<&R::odczyt, &DateTimeDisplayText>()},
-    {F::PROBA_ODCZYTU, "PROBA_ODCZYTU", "PROBA_ODCZYTU", "PROBA_ODCZYTU",
+    {F::DLUGOSC, "DLUGOSC", "dlugosc", "Długość geograficzna Longitude",
+     "Długość geograficzna Longitude", NumberText<&R::dlugosc>()},
+    {F::ODCZYT, "ODCZYT", "odczyt", "Odczyt", "Odczyt", Value<&R::odczyt, &DateTimeDisplayText>()},
+    {F::PROBA_ODCZYTU, "PROBA_ODCZYTU", "proba_odczytu", "PROBA_ODCZYTU", "PROBA_ODCZYTU",
      Value<&R::probaOdczytu, &DateTimeDisplayText>()},
-    {F::URZ1, "URZ1", "URZ1", "Urz1", Value<&R::urz1, &UrzDisplayText>()},
-    {F::URZ2, "URZ2", "URZ2", "Urz2", Value<&R::urz2, &UrzDisplayText>()},
-    {F::URZ3, "URZ3", "URZ3", "Urz3", Value<&R::urz3, &UrzDisplayText>()},
-    {F::PRZEBIEG, "PRZEBIEG", "Przebieg", "Przebieg", Value<&R::przebieg, &PrzebiegDisplayText>()},
+    {F::URZ1, "URZ1", "urz1", "URZ1", "Urz1", Value<&R::urz1, &UrzDisplayText>()},
+    {F::URZ2, "URZ2", "urz2", "URZ2", "Urz2", Value<&R::urz2, &UrzDisplayText>()},
+    {F::URZ3, "URZ3", "urz3", "URZ3", "Urz3", Value<&R::urz3, &UrzDisplayText>()},
+    {F::PRZEBIEG, "PRZEBIEG", "przebieg", "Przebieg", "Przebieg",
+     Value<&R::przebieg, &PrzebiegDisplayText>()},
 }};
 
 // FieldInfo finds a row by the field's number, and the file's columns follow kAllVehicleFields.
@@ -127,6 +129,10 @@ const VehicleFieldInfo& FieldInfo(VehicleField field) {
 
 std::string_view FieldName(VehicleField field) {
     return FieldInfo(field).name;
+}
+
+std::string_view FieldProperty(VehicleField field) {
+    return FieldInfo(field).property;
 }
 
 std::string_view FieldLabel(VehicleField field, VehicleTable table) {

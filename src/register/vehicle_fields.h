@@ -52,6 +52,8 @@ struct VehicleFieldOps {
 struct VehicleFieldInfo {
     VehicleField field;
     std::string_view name;  // "NAZWA", "GRUPA", ... as the fields are named in both tables
+    // The field's name in JSON and on the web page, lower case: "nazwa", "czas", "licznik", ...
+    std::string_view property;
     std::string_view workingLabel;
     std::string_view displayLabel;
     VehicleFieldOps ops;
@@ -61,6 +63,7 @@ struct VehicleFieldInfo {
 const VehicleFieldInfo& FieldInfo(VehicleField field);
 
 std::string_view FieldName(VehicleField field);
+std::string_view FieldProperty(VehicleField field);
 // The display name (UTF-8); the field name where the field has no label.
 std::string_view FieldLabel(VehicleField field, VehicleTable table);
 

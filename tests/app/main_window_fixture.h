@@ -46,11 +46,11 @@ protected:
     std::filesystem::path SettingsPath() const { return dir_.path() / "serwer.ini"; }
     std::filesystem::path DataPath() const { return dir_.path() / "dane"; }
 
-    // "serwer.ini" with the data directory in the scratch directory, port 0 (any free port) and
-    // the given further lines of the section.
+    // "serwer.ini" with the data directory in the scratch directory, port 0 (any free port), the
+    // given further lines of the section and then the web view off (a line of `lines` wins).
     void WriteSettings(const std::string& lines = "", const std::string& port = "0") {
         WriteFileBytes(SettingsPath(), "[Ustawienia]\r\nKatalog=" + DataPath().string() +
-                                           "\r\nPort=" + port + "\r\n" + lines);
+                                           "\r\nPort=" + port + "\r\n" + lines + "WWW=0\r\n");
     }
 
     // Vehicles in "Aktualne.txt", as the server would have saved them.

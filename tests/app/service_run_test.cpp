@@ -124,8 +124,8 @@ TEST(ServiceRunTest, HelpAndVersionPrintAndEnd) {
         SCOPED_TRACE(word);
         const auto [out, status] = RunForOutput(word);
         EXPECT_EQ(status, 0);
-        for (const char* needle :
-             {" sv ", " start", " raport ", " pozycje ", " historia ", "serwer.ini", "Użycie: "}) {
+        for (const char* needle : {" sv ", " start", " raport ", " pozycje ", " historia ",
+                                   " haslo", "serwer.ini", "Użycie: "}) {
             EXPECT_NE(out.find(needle), std::string::npos) << needle << " in\n" << out;
         }
         EXPECT_NE(out.find((BuiltProgram().parent_path() / "serwer.ini").string()),
@@ -137,7 +137,8 @@ TEST(ServiceRunTest, HelpAndVersionPrintAndEnd) {
 }
 
 const char kSettings[] =
-    "[Ustawienia]\r\nPojazdy=WX1\r\nKatalog=dane\r\nPort=0\r\nGodzina=7\r\n[Inne]\r\nKlucz=1\r\n";
+    "[Ustawienia]\r\nPojazdy=WX1\r\nKatalog=dane\r\nPort=0\r\nGodzina=7\r\nWWW=0\r\n[Inne]"
+    "\r\nKlucz=1\r\n";
 
 // A scratch directory with a copy of the program and its settings.
 struct Installation {
