@@ -238,7 +238,7 @@ std::string HistoryOpenReport::LogText() const {
 }
 
 HistoryStore::HistoryStore(Database database, std::filesystem::path path)
-    : database_(std::move(database)), insert_(database_, InsertSql()), path_(std::move(path)) {}
+    : database_(std::move(database)), path_(std::move(path)) {}
 
 HistoryStore HistoryStore::OpenAsItIs(const std::filesystem::path& path) {
     if (const auto foreign = ForeignHeader(path)) {
@@ -288,25 +288,29 @@ OpenedHistory HistoryStore::Open(const std::filesystem::path& directory, DateTim
 }
 
 void HistoryStore::Append(std::span<const Position> batch) {
+    if (!insert_) {
+        insert_.emplace(database_, InsertSql());  // prepared once, by the writer only
+    }
+    Statement& insert = *insert_;
     database_.Exec("BEGIN IMMEDIATE");
     try {
         std::int64_t sequence = NextSequence();
         constexpr int kAgeParameter = int(std::size(kColumns)) + 1;
         for (const Position& position : batch) {
-            insert_.Reset();
+            insert.Reset();
             for (std::size_t i = 0; i < std::size(kColumns); ++i) {
-                kColumns[i].bind(insert_, int(i) + 1, position);
+                kColumns[i].bind(insert, int(i) + 1, position);
             }
-            insert_.BindInt64(kAgeParameter,
-                              Seconds(position.positionTime.value_or(position.receivedAt)));
-            insert_.BindInt64(kAgeParameter + 1, sequence++);
-            insert_.Step();
+            insert.BindInt64(kAgeParameter,
+                             Seconds(position.positionTime.value_or(position.receivedAt)));
+            insert.BindInt64(kAgeParameter + 1, sequence++);
+            insert.Step();
         }
-        insert_.Reset();
+        insert.Reset();
         StoreNextSequence(sequence);
         database_.Exec("COMMIT");
     } catch (...) {
-        insert_.Reset();
+        insert.Reset();
         // Some errors end the transaction themselves. A failing rollback is not reported: the
         // error that caused it is the one worth knowing, and it goes on up.
         if (database_.InTransaction()) {
@@ -333,6 +337,10 @@ void HistoryStore::StoreNextSequence(std::int64_t next) {
 
 std::vector<Position> HistoryStore::Query(const std::string& registration, DateTime from,
                                           DateTime to) {
+    // A file the server has only begun to make has no table yet: no positions either.
+    if (LayoutVersion(database_) == 0) {
+        return {};
+    }
     constexpr char kRange[] =
         " FROM positions WHERE registration = ?1"
         " AND age BETWEEN ?2 AND ?3 AND position_time IS NOT NULL";

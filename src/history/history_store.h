@@ -67,7 +67,7 @@ private:
 
     // Declared before the statement so the statement is finalized first.
     Database database_;
-    Statement insert_;
+    std::optional<Statement> insert_;
     std::filesystem::path path_;
 };
 

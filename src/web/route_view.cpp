@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "history/history_command.h"
 #include "history/history_store.h"
 
 namespace serwer {
@@ -65,7 +66,7 @@ std::variant<RouteRequest, std::string> ReadRouteRequest(
         if (!minute) {
             return "Błędny czas do: oczekiwano RRRR-MM-DDTGG:MM";
         }
-        request.to = *minute + std::chrono::seconds(59);
+        request.to = RangeEnd(*minute);
     }
     if (request.to < request.from) {
         return std::string("Czas do jest wcześniejszy niż czas od");

@@ -329,9 +329,17 @@ TEST_F(HistoryWindowTest, AFailedOrCancelledExportLeavesTheFileAndSaysWhy) {
 }
 
 TEST_F(HistoryWindowTest, AMissingHistoryIsEmptyWithANoteADamagedOneAnError) {
-    // The window's own server begins the history as it starts; taken away, as by an operator.
-    OpenHistoryOf(kHostile);
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(DataPath() / kHistoryFileName); }));
+    // The window's own server begins the history as it starts; once it is made, it is taken
+    // away, as by an operator.
+    Open("", true, &clock_);
+    ASSERT_TRUE(WaitFor([&] {
+        try {
+            HistoryStore::OpenForReading(DataPath() / kHistoryFileName).Query(kHostile, {}, {});
+            return true;
+        } catch (const std::exception&) {
+            return false;  // not there yet, or still being made
+        }
+    }));
     for (const char* suffix : {"", "-wal", "-shm"}) {
         fs::remove(DataPath() / (std::string(kHistoryFileName) + suffix));
     }

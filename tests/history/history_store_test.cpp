@@ -261,6 +261,17 @@ TEST(HistoryStore, SecondDamageInTheSameSecondGetsItsOwnName) {
               std::string(5000, 'b'));
 }
 
+TEST(HistoryStore, AFileTheServerHasOnlyBegunHoldsNoPositions) {
+    ScratchDir dir;
+    {
+        Database begun(dir.path() / kHistoryFileName, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        begun.Exec("PRAGMA journal_mode=WAL");  // a header, no table yet
+    }
+    EXPECT_TRUE(HistoryStore::OpenForReading(dir.path() / kHistoryFileName)
+                    .Query("KR1", At(-1), At(1))
+                    .empty());
+}
+
 TEST(HistoryStore, OpenFailureNamesTheFile) {
     ScratchDir dir;
     const auto missing = dir.path() / "no-such-directory";

@@ -4,6 +4,16 @@
 // for Leaflet), never as HTML.
 'use strict';
 
+// Polish plural: 1 pozycja, 2–4 pozycje (but 12–14 pozycji), otherwise pozycji.
+function positionsWord(count) {
+  if (count === 1) {
+    return 'pozycja';
+  }
+  const tens = count % 100;
+  const units = count % 10;
+  return units >= 2 && units <= 4 && (tens < 12 || tens > 14) ? 'pozycje' : 'pozycji';
+}
+
 (function () {
   const body = document.body;
   const query = new URLSearchParams(window.location.search);
@@ -193,7 +203,7 @@
     }
     const collection = await answer.json();
     const points = collection.features.filter((f) => f.geometry.type === 'Point').length;
-    text.textContent = points ? 'Trasa z dzisiaj: ' + points + ' pozycji.'
+    text.textContent = points ? 'Trasa z dzisiaj: ' + points + ' ' + positionsWord(points) + '.'
                               : 'Trasa z dzisiaj: brak pozycji w historii.';
     if (route) {
       route.remove();

@@ -175,7 +175,7 @@ test('a click on a vehicle shows its fields and today\'s route', async () => {
   const fields = await page.$$eval('#szczegoly-pola dd', (dd) => dd.map((d) => d.textContent));
   assert.ok(fields.includes('54.20 Km/h'), fields.join(' | '));
   await page.waitForFunction(() =>
-    /Trasa z dzisiaj: (\d+ pozycji|brak pozycji w historii)\./.test(
+    /Trasa z dzisiaj: (\d+ pozycj[aei]|brak pozycji w historii)\./.test(
       document.getElementById('trasa').textContent));
   assert.match(await page.$eval('#trasa-gpx', (a) => a.getAttribute('href')),
                /^\/api\/historia\.gpx\?pojazd=WX1$/);
