@@ -42,18 +42,22 @@ fuzz: deps
 	bash scripts/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 # ThreadSanitizer over the tests of the parts that run on many threads: the log writer, the TCP
-# server and its connections, TableLock and the saver, the connection handler and the fault
-# tests (tests/reliability). Qt and the benchmarks are left out. A race fails the run (exit 66).
+# server and its connections, TableLock and the saver, the connection handler, the history
+# writer, the web view and the fault tests (tests/reliability). Qt and the benchmarks are left
+# out. A race fails the run (exit 66).
 TSAN_DIR := build/tsan
 tsan: deps
 	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSERWER_TSAN=ON \
 		-DSERWER_BUILD_APP=OFF -DSERWER_BUILD_BENCH=OFF
 	cmake --build $(TSAN_DIR) -j $(JOBS) \
-		--target platform_tests register_tests connection_tests reliability_tests
+		--target platform_tests register_tests connection_tests reliability_tests \
+		history_tests web_tests
 	cd $(TSAN_DIR)/tests && \
 		./platform_tests --gtest_filter='AppendLog*:TcpServer*:ConnectionTest*' && \
 		./register_tests --gtest_filter='TableLock*:CurrentStateSaver*:LoadWorkingTable*' && \
 		./connection_tests && \
+		./history_tests --gtest_filter='HistoryWriter*' && \
+		./web_tests && \
 		./reliability_tests
 
 clean:
