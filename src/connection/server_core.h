@@ -24,6 +24,7 @@ struct ServerConfig {
     bool serviceMode = false;
     AdmissionList admissionList;
     Timings timings = Timings::Production();
+    // Outlives the core: its threads (connections, the history writer) read it until it goes.
     const Clock* clock = &SystemClock::Instance();
     // Every stored status record also goes into DataDir/Historia.sqlite.
     bool keepHistory = true;

@@ -49,6 +49,7 @@ DateTime Day(int hour, int minute, int second = 0) {
 class HistoryWindowTest : public MainWindowTest {
 protected:
     HistoryWindowTest() {
+        clock_.Set(Day(12, 0));
         WriteSettings();
         WriteVehicles({Vehicle(kHostile), Vehicle("WX2")});
     }
@@ -100,8 +101,6 @@ protected:
         }
         return times;
     }
-
-    ManualClock clock_{Day(12, 0)};
 };
 
 TEST_F(HistoryWindowTest, ButtonOpensTheDayOfTheSelectedVehicleWithItsTextsAsTheyAre) {

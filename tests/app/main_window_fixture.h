@@ -17,6 +17,7 @@
 
 #include "app/main_window.h"
 #include "app/prompter.h"
+#include "platform/clock.h"
 #include "qt_application.h"
 #include "register/current_state_file.h"
 #include "scratch_dir.h"
@@ -93,6 +94,9 @@ protected:
     ScratchDir dir_;
     CurrentDirectory cwd_{dir_.path()};
     ScriptedPrompter prompter_;
+    // For tests that set the time; declared before the window, whose threads read it until the
+    // window is gone.
+    ManualClock clock_{*MakeDateTime(2011, 3, 15, 12, 0, 0)};
     std::unique_ptr<TfrmMain> window_;
 };
 

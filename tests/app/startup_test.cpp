@@ -190,9 +190,9 @@ TEST_F(StartupTest, HousekeepingRunsWhenShownAndTimerReloadsTheGrid) {
     const auto newer = DataPath() / "WX12342011_02_05_10_00_00.svi";
     WriteFileBytes(old, "x");
     WriteFileBytes(newer, "x");
-    ManualClock clock(*MakeDateTime(2011, 3, 15, 12, 0, 0));
+    clock_.Set(*MakeDateTime(2011, 3, 15, 12, 0, 0));
 
-    TfrmMain& window = Open("", /*show=*/false, &clock);
+    TfrmMain& window = Open("", /*show=*/false, &clock_);
     EXPECT_TRUE(std::filesystem::exists(old));
     window.show();
     EXPECT_FALSE(std::filesystem::exists(old));

@@ -164,9 +164,8 @@ TEST_F(DownloadStage, IncompleteDownloadsStoreNothing) {
 }
 
 TEST_F(DownloadStage, UnwritableDataFileCountsNothingAndErasesNothing) {
-    ManualClock clock(*MakeDateTime(2011, 3, 15, 14, 5, 9));
     ServerConfig config;
-    config.clock = &clock;
+    config.clock = &clock_;
     StartReading(std::move(config));
     // A directory where the data file should go makes the write fail.
     fs::create_directory(dir_.path() / "WX123452011_03_15_14_05_09.sve");

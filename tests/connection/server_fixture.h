@@ -61,6 +61,9 @@ protected:
     ScratchDir dir_;
     CurrentDirectory cwd_{dir_.path()};
     NullServerObserver observer_;
+    // For tests that set the time; declared before the server, whose threads (the history
+    // writer's among them) read it until the server is gone.
+    ManualClock clock_{*MakeDateTime(2011, 3, 15, 14, 5, 9)};
     std::unique_ptr<ServerCore> core_;
 };
 
