@@ -3,11 +3,9 @@
 // the built program in a scratch directory.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "free_port.h"
 #include "history/history_store.h"
 #include "platform/cp1250.h"
 #include "register/program_dir.h"
@@ -149,32 +148,11 @@ struct Installation {
     ScratchDir dir;
 };
 
-// A port that is taken for the life of the object.
-class BusyPort {
-public:
-    BusyPort() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_ANY);
-        socklen_t length = sizeof address;
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(fd_, 1);
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-    }
-    ~BusyPort() { ::close(fd_); }
-    int Port() const { return port_; }
-
-private:
-    int fd_;
-    int port_ = 0;
-};
-
 TEST(ServiceRunTest, AServiceThatCannotWorkEndsWithItsReason) {
     if (!std::filesystem::exists(BuiltProgram())) {
         GTEST_SKIP() << "the program is not built: " << BuiltProgram();
     }
-    const BusyPort busy;
+    const HeldPort busy;
     const struct {
         const char* legend;
         std::string lines;
@@ -298,11 +276,7 @@ TEST(ServiceRunTest, KilledOutrightTheHistoryKeepsWhatItCommittedAndGoesOn) {
     if (!std::filesystem::exists(BuiltProgram())) {
         GTEST_SKIP() << "the program is not built: " << BuiltProgram();
     }
-    int port = 0;
-    {
-        const BusyPort probe;
-        port = probe.Port();  // free again once the probe is gone
-    }
+    const int port = FreePort();
     // The simulated units' clock says 2011: the history keeps every day.
     Installation installed(
         "[Ustawienia]\r\nKatalog=dane\r\nHistoriaDni=0\r\nPort=" + std::to_string(port) + "\r\n");
