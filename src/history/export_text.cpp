@@ -2,21 +2,10 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "protocol/coordinates.h"
 
 namespace serwer {
-namespace {
-
-std::string FormatParts(DateTime value, const char* pattern) {
-    const DateTimeParts p = SplitDateTime(value);
-    char text[32];
-    std::snprintf(text, sizeof text, pattern, p.year, p.month, p.day, p.hour, p.minute, p.second);
-    return text;
-}
-
-}  // namespace
 
 std::string FormatDegrees(double degrees) {
     return FormatFixed(degrees, 7, '.');
@@ -32,11 +21,11 @@ std::string FormatJsonNumber(double value) {
 }
 
 std::string FormatUtcTime(DateTime value) {
-    return FormatParts(value, "%04d-%02d-%02dT%02d:%02d:%02dZ");
+    return FormatDateTimeParts(value, "%04d-%02d-%02dT%02d:%02d:%02dZ");
 }
 
 std::string FormatLocalTime(DateTime value) {
-    return FormatParts(value, "%04d-%02d-%02d %02d:%02d:%02d");
+    return FormatDateTimeParts(value, "%04d-%02d-%02d %02d:%02d:%02d");
 }
 
 bool IsMappable(std::optional<double> latitude, std::optional<double> longitude) {

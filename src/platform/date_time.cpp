@@ -67,12 +67,15 @@ std::string FormatDisplayDateTime(DateTime value) {
     return DayFirstDateTime(value, '-');
 }
 
-std::string FormatPositionTime(DateTime value) {
+std::string FormatDateTimeParts(DateTime value, const char* pattern) {
     const auto p = SplitDateTime(value);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d.%02d.%02d-%02d:%02d", p.year, p.month, p.day, p.hour,
-                  p.minute);
+    char text[64];
+    std::snprintf(text, sizeof text, pattern, p.year, p.month, p.day, p.hour, p.minute, p.second);
     return text;
+}
+
+std::string FormatPositionTime(DateTime value) {
+    return FormatDateTimeParts(value, "%04d.%02d.%02d-%02d:%02d");
 }
 
 std::string FormatStateFileDateTime(DateTime value) {
@@ -86,19 +89,11 @@ std::string FormatFileMonth(int year, int month) {
 }
 
 std::string FormatClockTime(DateTime value) {
-    const auto p = SplitDateTime(value);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d  %02d:%02d:%02d", p.year, p.month, p.day,
-                  p.hour, p.minute, p.second);
-    return text;
+    return FormatDateTimeParts(value, "%04d-%02d-%02d  %02d:%02d:%02d");
 }
 
 std::string FormatFileTime(DateTime value) {
-    const auto p = SplitDateTime(value);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d_%02d_%02d_%02d_%02d_%02d", p.year, p.month, p.day,
-                  p.hour, p.minute, p.second);
-    return text;
+    return FormatDateTimeParts(value, "%04d_%02d_%02d_%02d_%02d_%02d");
 }
 
 }  // namespace serwer

@@ -36,6 +36,9 @@ std::string FormatDisplayDateTime(DateTime value);
 std::string FormatPositionTime(DateTime value);
 // "yyyy_mm_dd_hh_mm_ss", the time in a data file name.
 std::string FormatFileTime(DateTime value);
+// `pattern` as printf takes it, given year, month, day, hour, minute and second as ints in that
+// order (a pattern may stop early); for the fixed-width texts of files and exports.
+std::string FormatDateTimeParts(DateTime value, const char* pattern);
 // "dd/mm/yyyy hh:mm:ss", or "dd/mm/yyyy" alone at midnight: the date-times of "Aktualne.txt".
 std::string FormatStateFileDateTime(DateTime value);
 // "yyyy_mm_", the start of the names of a month's data files.

@@ -6,6 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "scratch_dir.h"
 
 namespace serwer::test {
 
@@ -64,6 +69,19 @@ inline std::vector<std::string> LinesStartingWith(const std::string& text,
     }
     return lines;
 }
+
+// Export files written into a scratch directory for a reader to open.
+class ExportFileTest : public ::testing::Test {
+protected:
+    // Writes `text` as `name` and gives its path quoted for the shell.
+    std::string Write(const std::string& name, const std::string& text) {
+        const auto path = dir_.path() / name;
+        WriteFileBytes(path, text);
+        return ShellQuoted(path);
+    }
+
+    ScratchDir dir_;
+};
 
 }  // namespace serwer::test
 

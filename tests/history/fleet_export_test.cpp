@@ -69,16 +69,7 @@ std::vector<VehicleRow> SmallFleet() {
     return {hostile, south, damaged};
 }
 
-class FleetExport : public ::testing::Test {
-protected:
-    std::string Write(const std::string& name, const std::string& text) {
-        const auto path = dir_.path() / name;
-        test::WriteFileBytes(path, text);
-        return ShellQuoted(path);
-    }
-
-    test::ScratchDir dir_;
-};
+using FleetExport = test::ExportFileTest;
 
 TEST_F(FleetExport, GpsbabelReadsTheGpxWaypoints) {
     SKIP_WITHOUT_PROGRAM("gpsbabel");

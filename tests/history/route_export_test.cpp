@@ -64,16 +64,7 @@ std::vector<Position> SmallRoute() {
     return {first, noFix, last};
 }
 
-class RouteExport : public ::testing::Test {
-protected:
-    std::string Write(const std::string& name, const std::string& text) {
-        const auto path = dir_.path() / name;
-        test::WriteFileBytes(path, text);
-        return ShellQuoted(path);
-    }
-
-    test::ScratchDir dir_;
-};
+using RouteExport = test::ExportFileTest;
 
 TEST_F(RouteExport, GpsbabelReadsTheGpxTrack) {
     SKIP_WITHOUT_PROGRAM("gpsbabel");
